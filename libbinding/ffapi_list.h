@@ -232,7 +232,6 @@
   X(avio_open) \
   X(avio_open2) \
   X(avio_size) \
-  X(avio_tell) \
   X(avio_seek)
 
 #define QV_AVFILTER_FUNCS(X) \

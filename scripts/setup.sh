@@ -11,7 +11,7 @@ packages=(
   libswscale-dev libswresample-dev ffmpeg-doc
   libopencore-amrnb0 libopencore-amrnb-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei
-  locales mediainfo xvfb
+  locales mediainfo xvfb file binutils
 )
 
 missing=()
