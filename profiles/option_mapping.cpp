@@ -1,0 +1,352 @@
+// Part 5.7: option settings dialog selections to TOptionSettings.
+#include "profiles/option_mapping.h"
+
+#include <charconv>
+#include <limits>
+
+namespace {
+
+constexpr TTextMapping kChannelMappings[] = {
+    {"立体声", "2"},
+    {"单声道", "1"},
+};
+
+// Items not listed are copied as they read.
+constexpr TTextMapping kSampleRateMappings[] = {
+    {"自动音频采样率", "AUTO"},
+};
+constexpr TTextMapping kResolutionMappings[] = {
+    {"保持原分辨率", ""},
+    {"无", ""},
+};
+constexpr TTextMapping kFrameRateMappings[] = {
+    {"保持原帧速率", ""},
+    {"无", ""},
+};
+
+constexpr TTextMapping kAspectMappings[] = {
+    {"普通视频4:3模式", "4:3"},
+    {"宽屏视频16:9模式", "16:9"},
+    {"无", ""},
+};
+
+constexpr TVideoEncoderMapping kVideoEncoderMappings[] = {
+    // item                       codec         tag     format target  norm    suffix
+    {"Divx 5 视频压缩器",         "mpeg4",      "DX50", "",    "",     "",     ""},
+    {"Divx 视频压缩器",           "msmpeg4",    "",     "",    "",     "",     ""},
+    {"XviD 视频压缩器1",          "mpeg4",      "XVID", "",    "",     "",     ""},
+    {"XviD 视频压缩器2",          "libxvid",    "",     "",    "",     "",     ""},
+    {"MPEG4 视频压缩器",          "mpeg4",      "",     "",    "",     "",     ""},
+    {"MPEG4视频压缩器",           "mpeg4",      "",     "",    "",     "",     ""},
+    {"H264/AVC高清视频压缩器",    "libx264",    "",     "",    "",     "",     ""},
+    {"H263高清视频压缩器",        "h263",       "",     "",    "",     "",     ""},
+    {"Mjpeg 视频压缩器",          "mjpeg",      "",     "",    "",     "",     ""},
+    {"RM视频压缩器1",             "rv10",       "",     "",    "",     "",     ""},
+    {"RM视频压缩器2",             "rv20",       "",     "",    "",     "",     ""},
+    {"FLASH格式视频压缩器",       "",           "",     "",    "",     "",     ""},
+    {"FLV格式视频压缩器",         "",           "",     "",    "",     "",     ""},
+    {"QuickTime视频压缩器",       "",           "",     "",    "",     "",     ""},
+    {"WMV视频压缩器",             "wmv2",       "",     "",    "",     "",     ""},
+    {"MPEG视频压缩器",            "mpeg1video", "",     "",    "",     "",     ""},
+    {"ASF视频压缩器",             "msmpeg4",    "",     "asf", "",     "",     ""},
+    {"该格式无视频",              "",           "",     "",    "",     "",     ""},
+    {"PAL_DVD视频压缩器",         "",           "",     "",    "dvd",  "PAL",  "_PAL.mpg"},
+    {"NTSC_DVD视频压缩器",        "",           "",     "",    "dvd",  "NTSC", "_NTSC.mpg"},
+    {"PAL_SVCD视频压缩器",        "",           "",     "",    "svcd", "PAL",  "_PAL.mpg"},
+    {"NTSC_SVCD视频压缩器",       "",           "",     "",    "svcd", "NTSC", "_NTSC.mpg"},
+    {"PAL_VCD视频压缩器",         "",           "",     "",    "vcd",  "PAL",  "_PAL.mpg"},
+    {"NTSC_VCD视频压缩器",        "",           "",     "",    "vcd",  "NTSC", "_NTSC.mpg"},
+};
+
+constexpr TVideoFilterMapping kVideoFilterMappings[] = {
+    {vfHorizontalFlip, "视频图像水平翻转", "hflip"},
+    {vfVerticalFlip, "视频图像垂直翻转", "vflip"},
+    {vfNegative, "视频显示底片效果", "negate"},
+};
+static_assert(std::size(kVideoFilterMappings) == kVideoFilterCount);
+
+constexpr TTextMapping kAudioEncoderMappings[] = {
+    {"MP3音频编码器", "libmp3lame"},
+    {"Flac音频编码器", "flac"},
+    {"AAC音频编码器", "libfaac"},
+    {"AC3音频编码器", "ac3"},
+    {"自动音频编码器", "AUTO"},
+    {"WMV音频编码器", "wmav2"},
+    {"WMA音频编码器", "wmav2"},
+    {"OGG音频编码器", "libvorbis"},
+    {"AMR音频编码器", "libamr_nb"},
+    {"WAVE音频编码器", ""},
+    {"RM音频编码器", ""},
+    {"MP2音频编码器", ""},
+    // Not mapped by the spec (left to the implementer): the two ASF items stand
+    // for the two Windows Media Audio encoders.
+    {"ASF音频编码器1", "wmav2"},
+    {"ASF音频编码器2", "wmav1"},
+};
+
+// 256 × the factor the item names, rounded to the nearest integer.
+constexpr TTextMapping kVolumeMappings[] = {
+    {"无声音", "0"},           {"音量降低90%", "26"},    {"音量降低80%", "51"},
+    {"音量降低70%", "77"},     {"音量降低60%", "102"},   {"音量降低50%", "128"},
+    {"音量降低40%", "154"},    {"音量降低30%", "179"},   {"音量降低20%", "205"},
+    {"音量降低10%", "230"},    {"音量保持不变", "256"},  {"音量增加10%", "282"},
+    {"音量增加20%", "307"},    {"音量增加30%", "333"},   {"音量增加40%", "358"},
+    {"音量增加50%", "384"},    {"音量增加60%", "410"},   {"音量增加70%", "435"},
+    {"音量增加80%", "461"},    {"音量增加90%", "486"},   {"音量增加1倍", "512"},
+    {"音量增加1.5倍", "640"},  {"音量增加2倍", "768"},   {"音量增加3倍", "1024"},
+    {"音量增加4倍", "1280"},   {"音量增加5倍", "1536"},  {"音量增加6倍", "1792"},
+    {"音量增加7倍", "2048"},
+};
+
+constexpr std::string_view kNoneItem = "无";
+constexpr std::string_view kAutoAudioBitRateItem = "自动音频比特率";
+constexpr std::int64_t kFieldMax = 999999999;
+constexpr std::int64_t kMaxMs = std::numeric_limits<std::int32_t>::max();
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A run of digits as a saturating non-negative number.
+std::int64_t DigitsValue(std::string_view digits, std::int64_t cap) {
+  std::int64_t v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > cap) return cap;
+  }
+  return v;
+}
+
+// kbit/s × 1000 as an int, or nullopt when out of range.
+std::optional<int> KbpsToBps(std::int64_t kbps_times_1000) {
+  if (kbps_times_1000 > std::numeric_limits<int>::max() ||
+      kbps_times_1000 < std::numeric_limits<int>::min())
+    return std::nullopt;
+  return static_cast<int>(kbps_times_1000);
+}
+
+std::optional<int> IntegerKbps(std::string_view text) {
+  text = Trim(text);
+  long long v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (v > kMaxMs || v < -kMaxMs) return std::nullopt;
+  return KbpsToBps(static_cast<std::int64_t>(v) * 1000);
+}
+
+std::string TwoDigits(std::int64_t v) {
+  std::string s = std::to_string(v);
+  return s.size() == 1 ? "0" + s : s;
+}
+
+}  // namespace
+
+std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
+                                       std::string_view item) {
+  for (const auto& row : table)
+    if (row.Item == item) return row.Value;
+  return std::nullopt;
+}
+
+std::span<const TTextMapping> ChannelMappings() { return kChannelMappings; }
+std::span<const TTextMapping> SampleRateMappings() { return kSampleRateMappings; }
+std::span<const TTextMapping> ResolutionMappings() { return kResolutionMappings; }
+std::span<const TTextMapping> FrameRateMappings() { return kFrameRateMappings; }
+std::span<const TTextMapping> AspectMappings() { return kAspectMappings; }
+std::span<const TTextMapping> AudioEncoderMappings() { return kAudioEncoderMappings; }
+std::span<const TTextMapping> VolumeMappings() { return kVolumeMappings; }
+std::span<const TVideoEncoderMapping> VideoEncoderMappings() { return kVideoEncoderMappings; }
+std::span<const TVideoFilterMapping> VideoFilterMappings() { return kVideoFilterMappings; }
+
+const TVideoEncoderMapping* FindVideoEncoderMapping(std::string_view item) {
+  for (const auto& row : kVideoEncoderMappings)
+    if (row.Item == item) return &row;
+  return nullptr;
+}
+
+std::string VideoFilterChain(const std::array<bool, kVideoFilterCount>& ticked) {
+  std::string chain;
+  for (const auto& f : kVideoFilterMappings) {
+    if (!ticked[f.Filter]) continue;
+    if (!chain.empty()) chain += ',';
+    chain += f.Name;
+  }
+  return chain;
+}
+
+std::optional<int> VideoBitRateOf(std::string_view item) {
+  if (item == kNoneItem) return kBitRateNotSet;
+  const std::size_t kbps = item.find("kbps");
+  if (kbps == std::string_view::npos) return std::nullopt;
+  return IntegerKbps(item.substr(0, kbps));
+}
+
+std::optional<int> AudioBitRateOf(std::string_view item) {
+  if (item == kAutoAudioBitRateItem) return kBitRateNotSet;
+  const std::size_t dot = item.find('.');
+  if (dot == std::string_view::npos) return IntegerKbps(item);
+  // Decimal: digits "." digits, × 1000, rounded half up.
+  const std::string_view whole = Trim(item.substr(0, dot));
+  const std::string_view frac = Trim(item.substr(dot + 1));
+  if (!(AllDigits(whole) || (whole.empty() && !frac.empty()))) return std::nullopt;
+  if (!frac.empty() && !AllDigits(frac)) return std::nullopt;
+  if (whole.size() > 6) return std::nullopt;
+  std::int64_t value = DigitsValue(whole, kFieldMax) * 1000;
+  std::int64_t scale = 100;
+  for (std::size_t i = 0; i < frac.size() && i < 3; ++i, scale /= 10) value += (frac[i] - '0') * scale;
+  if (frac.size() > 3 && frac[3] >= '5') ++value;
+  return KbpsToBps(value);
+}
+
+std::string DiscOutputFileName(std::string_view fillOutputFileName, std::string_view suffix) {
+  const std::string_view name = FileNamePart(fillOutputFileName);
+  std::string result(fillOutputFileName.substr(0, fillOutputFileName.size() - name.size()));
+  result += ReplaceExtension(name, suffix);
+  return result;
+}
+
+bool TimeFieldAcceptsKey(char32_t key) {
+  return key == 8 || key == 13 || (key >= U'0' && key <= U'9');
+}
+
+void NormalizeCutFields(TCutFields& fields) {
+  for (auto& f : fields)
+    if (f.empty()) f = "00";
+}
+
+std::optional<std::int64_t> ReadTimeMs(std::string_view hours, std::string_view minutes,
+                                       std::string_view seconds) {
+  std::int64_t parts[3];
+  const std::string_view texts[3] = {hours, minutes, seconds};
+  for (int i = 0; i < 3; ++i) {
+    const std::string_view t = Trim(texts[i]);
+    if (t.empty()) {
+      parts[i] = 0;
+    } else if (AllDigits(t)) {
+      parts[i] = DigitsValue(t, kFieldMax);
+    } else {
+      return std::nullopt;
+    }
+  }
+  return (parts[0] * 3600 + parts[1] * 60 + parts[2]) * 1000;
+}
+
+std::optional<std::string> ApplyCutWindow(const TCutWindow& cut,
+                                          std::string_view sourceDuration,
+                                          TOptionSettings& settings) {
+  if (!cut.Enabled) {
+    settings.StartTime = 0;
+    settings.CutMode = kCutModeNoSelect;
+    return std::nullopt;
+  }
+  const auto& f = cut.Fields;
+  const auto start = ReadTimeMs(f[cfStartHours], f[cfStartMinutes], f[cfStartSeconds]);
+  const auto stop = ReadTimeMs(f[cfStopHours], f[cfStopMinutes], f[cfStopSeconds]);
+  if (!start || !stop) return std::string(kTimeFieldDigitsOnlyMessage);
+
+  const std::string_view duration = Trim(sourceDuration);
+  const bool durationKnown = AllDigits(duration);
+  if (*stop > kMaxMs || (durationKnown && *stop > DigitsValue(duration, kFieldMax) * 1000))
+    return std::string(kCutStopAfterDurationMessage);
+  if (*stop <= *start) return std::string(kCutStopNotAfterStartMessage);
+
+  settings.StartTime = static_cast<int>(*start);
+  settings.RecordTime = static_cast<int>(*stop - *start);
+  settings.CutMode = kCutModeSelect;
+  return std::nullopt;
+}
+
+std::optional<TDurationPrefill> DurationPrefill(std::int64_t durationUs) {
+  if (durationUs < 0) return std::nullopt;
+  const std::int64_t duration = durationUs / 1000000;
+  const std::int64_t hours = duration / 3600;
+  const std::int64_t minutes = (duration - hours * 3600) / 60;
+  const std::int64_t seconds = duration - hours * 3600 - minutes * 60;
+  return TDurationPrefill{std::to_string(duration),
+                          {"00", "00", "00", TwoDigits(hours), TwoDigits(minutes),
+                           TwoDigits(seconds)}};
+}
+
+TCutFields FailedOpenCutFields() { return {"00", "00", "00", "", "", ""}; }
+
+TSelection PreselectedSelection(int profile) {
+  TSelection selection;
+  selection.ProfileIndex = profile;
+  if (FindProfile(profile))
+    for (TOptionList list : kAllOptionLists)
+      selection.Items[list] = std::string(PreselectedItem(profile, list));
+  return selection;
+}
+
+std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSettings& s) {
+  const TProfile* profile = FindProfile(selection.ProfileIndex);
+  if (!profile) return std::string(kNoProfileMessage);
+
+  // The selected item of a list; nullopt when nothing is selected.
+  auto selected = [&](TOptionList list) -> std::optional<std::string_view> {
+    const std::string& text = selection.Items[list];
+    if (text.empty()) return std::nullopt;
+    return std::string_view(text);
+  };
+  // A field set from a table whose unlisted items are copied as they read.
+  auto mapOrCopy = [&](TOptionList list, std::span<const TTextMapping> table, std::string& field) {
+    if (auto item = selected(list)) field = LookUp(table, *item).value_or(*item);
+  };
+  // A field set from a table; unlisted items leave it as it was.
+  auto mapOnly = [&](TOptionList list, std::span<const TTextMapping> table, std::string& field) {
+    if (auto item = selected(list))
+      if (auto value = LookUp(table, *item)) field = *value;
+  };
+
+  mapOnly(olChannels, ChannelMappings(), s.Channels);                    // 1
+  mapOrCopy(olSampleRate, SampleRateMappings(), s.SampleRate);           // 2
+  if (auto item = selected(olAudioBitRate))                              // 3
+    if (auto v = AudioBitRateOf(*item)) s.AudioBitRate = *v;
+  mapOrCopy(olResolution, ResolutionMappings(), s.FrameSize);            // 4
+  mapOrCopy(olFrameRate, FrameRateMappings(), s.FrameRate);              // 5
+  mapOnly(olAspect, AspectMappings(), s.Aspect);                         // 6
+  if (auto item = selected(olVideoBitRate))                              // 7
+    if (auto v = VideoBitRateOf(*item)) s.VideoBitRate = *v;
+
+  // 8. Video encoder; the video tag starts empty on every press.
+  s.VideoTag.clear();
+  const TVideoEncoderMapping* encoder = nullptr;
+  if (auto item = selected(olVideoEncoder)) encoder = FindVideoEncoderMapping(*item);
+  if (encoder) {
+    s.VideoCodec = encoder->VideoCodec;
+    s.VideoTag = encoder->VideoTag;
+    if (!encoder->Format.empty()) s.Format = encoder->Format;
+  }
+  // 9. Disc items: the target preset supplies what the record leaves unset.
+  if (encoder && encoder->IsDisc()) {
+    s.Target = encoder->Target;
+    s.Norm = encoder->Norm;
+    s.Channels.clear();
+    s.SampleRate.clear();
+    s.FrameSize.clear();
+    s.FrameRate.clear();
+    s.Aspect.clear();
+    s.Format.clear();
+    s.VideoTag.clear();
+    s.VideoCodec.clear();
+    s.VideoBitRate = kBitRateNotSet;
+    s.AudioBitRate = kBitRateNotSet;
+    if (!selection.FillOutputFileName.empty())
+      s.OutputFileName = DiscOutputFileName(selection.FillOutputFileName, encoder->FileNameSuffix);
+  }
+  s.VideoFilters = VideoFilterChain(selection.Filters);                  // 10
+  mapOnly(olAudioEncoder, AudioEncoderMappings(), s.AudioCodec);         // 11
+  s.Target = profile->DiscTarget;                                        // 12
+  s.AudioOnly = profile->AudioOnly;                                      // 13
+  mapOnly(olVolume, VolumeMappings(), s.Volume);                         // 14
+  return ApplyCutWindow(selection.Cut, selection.SourceDuration, s);     // 15
+}

@@ -1,0 +1,158 @@
+// From the option settings dialog's selections to TOptionSettings (spec Part 5.7):
+// the mapping tables, the bit-rate readings, the filter chain, the disc targets
+// with their file-name suffix, the cut window with its time reading and its two
+// refusals, and the prefill of the cut window from the source duration.
+// Plain C++, no Qt; messages are returned, never shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "profiles/option_settings.h"
+#include "profiles/profile_catalogue.h"
+
+// ---- Mapping tables -------------------------------------------------------
+
+// One row "item text → value" of a Part 5.7 table.
+struct TTextMapping {
+  std::string_view Item;
+  std::string_view Value;
+};
+// The value of `item` in `table`; nullopt when no row names it.
+std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
+                                       std::string_view item);
+
+std::span<const TTextMapping> ChannelMappings();      // step 1: "立体声" → "2", "单声道" → "1"
+std::span<const TTextMapping> SampleRateMappings();   // step 2: "自动音频采样率" → "AUTO"; other items copied
+std::span<const TTextMapping> ResolutionMappings();   // step 4: "保持原分辨率", "无" → ""; other items copied
+std::span<const TTextMapping> FrameRateMappings();    // step 5: "保持原帧速率", "无" → ""; other items copied
+std::span<const TTextMapping> AspectMappings();       // step 6
+std::span<const TTextMapping> AudioEncoderMappings(); // step 11
+std::span<const TTextMapping> VolumeMappings();       // step 14 (the 28 items of VOL1)
+
+// Step 8/9: the video encoder table. A row with a Target is a disc item.
+struct TVideoEncoderMapping {
+  std::string_view Item;
+  std::string_view VideoCodec;      // empty: the container's default
+  std::string_view VideoTag;        // "DX50", "XVID" or empty
+  std::string_view Format;          // "asf" or empty (empty: Format untouched)
+  std::string_view Target;          // "dvd", "svcd", "vcd" for disc items
+  std::string_view Norm;            // "PAL", "NTSC" for disc items
+  std::string_view FileNameSuffix;  // "_PAL.mpg", "_NTSC.mpg" for disc items
+  bool IsDisc() const { return !Target.empty(); }
+};
+std::span<const TVideoEncoderMapping> VideoEncoderMappings();
+const TVideoEncoderMapping* FindVideoEncoderMapping(std::string_view item);
+
+// Step 10: the three filter boxes, in chain order.
+enum TVideoFilter : int { vfHorizontalFlip, vfVerticalFlip, vfNegative };
+inline constexpr int kVideoFilterCount = 3;
+struct TVideoFilterMapping {
+  TVideoFilter Filter;
+  std::string_view Label;  // check box caption, e.g. "视频图像水平翻转"
+  std::string_view Name;   // "hflip", "vflip", "negate"
+};
+std::span<const TVideoFilterMapping> VideoFilterMappings();
+// The ticked filters joined by "," in the order hflip, vflip, negate.
+std::string VideoFilterChain(const std::array<bool, kVideoFilterCount>& ticked);
+
+// Step 7: a video bit-rate item in bit/s: "无" gives -1000; otherwise the text
+// before the first "kbps", trimmed of blanks, as an integer × 1000. nullopt when
+// the item cannot be read so (the field is then left as it was).
+std::optional<int> VideoBitRateOf(std::string_view item);
+// Step 3: an audio bit-rate item in bit/s: "自动音频比特率" gives -1000; an item with
+// "." is a decimal number × 1000, rounded ("4.75" → 4750); any other item an
+// integer × 1000. nullopt when the item is not a number.
+std::optional<int> AudioBitRateOf(std::string_view item);
+
+// Step 9: a disc item's output name: the list fill's output name with the
+// extension of its file-name part replaced by the suffix
+// ("/out/clip.mpg" + "_PAL.mpg" → "/out/clip_PAL.mpg").
+std::string DiscOutputFileName(std::string_view fillOutputFileName, std::string_view suffix);
+
+// ---- Cut window -----------------------------------------------------------
+
+inline constexpr std::string_view kMessageTitle = "提示";
+inline constexpr std::string_view kCutStopAfterDurationMessage =
+    "截取时间设置错误，不允许停止时间大于时间长度！";
+inline constexpr std::string_view kCutStopNotAfterStartMessage =
+    "截取时间设置错误，不允许起始时间大于等于停止时间！";
+inline constexpr std::string_view kTimeFieldDigitsOnlyMessage = "对不起，这里只能输入数字！";
+inline constexpr std::string_view kNoProfileMessage = "请选择一个要转换的类型！";
+
+// The six time fields, in this order.
+enum TCutField : int {
+  cfStartHours, cfStartMinutes, cfStartSeconds, cfStopHours, cfStopMinutes, cfStopSeconds
+};
+inline constexpr int kCutFieldCount = 6;
+using TCutFields = std::array<std::string, kCutFieldCount>;
+
+struct TCutWindow {
+  bool Enabled = false;  // "允许截取视频" ticked
+  TCutFields Fields;     // texts of suiEdit2..suiEdit7
+};
+
+// Key filter of the time fields: Backspace (8), Enter (13) and "0".."9" pass; any
+// other key is discarded and kTimeFieldDigitsOnlyMessage is shown.
+bool TimeFieldAcceptsKey(char32_t key);
+
+// Step 15.2: every empty time field becomes "00".
+void NormalizeCutFields(TCutFields& fields);
+
+// Step 15.3: hours × 3600 + minutes × 60 + seconds, in milliseconds; minutes and
+// seconds are not limited to 59. An empty field reads as 0; a field holding
+// anything but the digits 0-9 (surrounding blanks aside) gives nullopt. Values of a
+// field above 999999999 are read as 999999999.
+std::optional<std::int64_t> ReadTimeMs(std::string_view hours, std::string_view minutes,
+                                       std::string_view seconds);
+
+// Step 15: the cut window. With the box clear: StartTime 0, CutMode "NoSelect"
+// (RecordTime untouched). Otherwise start and stop are read and checked; a refusal
+// returns its message and leaves CutMode, StartTime and RecordTime unchanged:
+//  - a field that is not a number: kTimeFieldDigitsOnlyMessage;
+//  - stop > SourceDuration × 1000, or stop beyond 2147483647 ms: kCutStopAfterDurationMessage;
+//  - stop <= start: kCutStopNotAfterStartMessage.
+// An empty SourceDuration (no duration was ever read) skips the duration check.
+std::optional<std::string> ApplyCutWindow(const TCutWindow& cut,
+                                          std::string_view sourceDuration,
+                                          TOptionSettings& settings);
+
+// Button5Click: a source duration (µs, from the container) turned into the
+// dialog's SourceDuration (whole seconds) and the six prefilled fields: start
+// "00","00","00", stop hours, minutes, seconds with a leading "0" when single-digit.
+// nullopt for a negative (unknown) duration: treat it as a failed open.
+struct TDurationPrefill {
+  std::string SourceDuration;
+  TCutFields Fields;
+};
+std::optional<TDurationPrefill> DurationPrefill(std::int64_t durationUs);
+// The fields after a failed open: start "00","00","00", stop empty.
+TCutFields FailedOpenCutFields();
+
+// ---- Assembly (Button4Click) ----------------------------------------------
+
+// The dialog's state when "确定" is pressed.
+struct TSelection {
+  int ProfileIndex = 0;  // 1..38; gives DialogMode (rows 29..38 "Music") and DiscTarget
+  // Selected item text of each list, indexed by TOptionList; an empty text means
+  // "nothing selected" and leaves the list's fields as they were.
+  std::array<std::string, kOptionListCount> Items;
+  std::array<bool, kVideoFilterCount> Filters{};  // ticked filter boxes, by TVideoFilter
+  TCutWindow Cut;
+  std::string SourceDuration;      // whole seconds as text; empty when never read
+  std::string FillOutputFileName;  // the OutputFileName the list fill composed
+};
+
+// The selection with every list's preselected item of `profile`, no filter and no
+// cut window; FillOutputFileName and SourceDuration are left empty.
+TSelection PreselectedSelection(int profile);
+
+// Steps 1 to 15 of Part 5.7 in order, writing `settings`. Returns nullopt when
+// accepted, or the refusal message (steps 1-14 have then already been written, as
+// in the original; pressing "确定" again gives the same values). An invalid
+// ProfileIndex returns kNoProfileMessage and writes nothing.
+std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSettings& settings);

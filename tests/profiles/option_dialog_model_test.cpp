@@ -1,0 +1,196 @@
+// The option settings dialog without widgets (Parts 5.6, 5.7): fill, refill,
+// modes, filters, cut window and "确定".
+#include "profiles/option_dialog_model.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<std::string_view> V(std::span<const std::string_view> items) {
+  return {items.begin(), items.end()};
+}
+
+struct OptionDialogModel : ::testing::Test {
+  TOptionDialogModel dialog;
+  TOptionSettings settings;
+
+  void Show(int profile, std::string source = "/v/clip.rmvb") {
+    settings.ProfileIndex = profile;
+    settings.SourceFileName = std::move(source);
+    ASSERT_TRUE(dialog.Show("/out", settings));
+  }
+};
+
+TEST_F(OptionDialogModel, FillSelectsThePreselectedItems) {
+  Show(1);
+  for (TOptionList list : kAllOptionLists) {
+    EXPECT_EQ(dialog.SelectedItem(list), PreselectedItem(1, list)) << ListName(list);
+    EXPECT_EQ(V(dialog.Items(list)), V(ListItems(1, list))) << ListName(list);
+    EXPECT_TRUE(dialog.IsEnabled(list));
+  }
+  EXPECT_EQ(dialog.SelectedIndex(olVolume), 10u);
+  EXPECT_EQ(dialog.DialogMode(), "Vedio");
+  EXPECT_EQ(dialog.SourceFileName(), "/v/clip.rmvb");
+  EXPECT_EQ(settings.OutputFileName, "/out/clip.avi");
+  Show(4);
+  EXPECT_EQ(settings.OutputFileName, "/out/clip.mp4");
+}
+
+TEST_F(OptionDialogModel, Profile1MjpegThenDivx5GivesB1With528) {
+  Show(1);
+  ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, "Mjpeg 视频压缩器"));
+  EXPECT_EQ(V(dialog.Items(olVideoBitRate)), V(kB8.Items));
+  EXPECT_EQ(dialog.SelectedItem(olVideoBitRate), "3000 kbps(高质量)");
+  ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, "Divx 5 视频压缩器"));
+  EXPECT_EQ(V(dialog.Items(olVideoBitRate)), V(kB1.Items));
+  EXPECT_EQ(dialog.SelectedItem(olVideoBitRate), "528 kbps(中等质量)");
+}
+
+TEST_F(OptionDialogModel, Profile4EncoderChangeKeepsBitRateList) {
+  Show(4);
+  ASSERT_TRUE(dialog.ChooseItem(olVideoBitRate, "1500 kbps(很高质量)"));
+  ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, "H264/AVC高清视频压缩器"));
+  EXPECT_EQ(V(dialog.Items(olVideoBitRate)), V(kB2.Items));
+  EXPECT_EQ(dialog.SelectedItem(olVideoBitRate), "1500 kbps(很高质量)");
+}
+
+TEST_F(OptionDialogModel, Profile10AmrThenAac) {
+  Show(10);
+  ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, "AMR音频编码器"));
+  EXPECT_EQ(V(dialog.Items(olAudioBitRate)), V(kAB8.Items));
+  EXPECT_EQ(dialog.SelectedItem(olAudioBitRate), "7.4");
+  EXPECT_EQ(dialog.SelectedItem(olSampleRate), "8000");
+  EXPECT_EQ(dialog.Items(olSampleRate).size(), 1u);
+  EXPECT_EQ(dialog.SelectedItem(olChannels), "单声道");
+  ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, "AAC音频编码器"));
+  EXPECT_EQ(V(dialog.Items(olAudioBitRate)), V(kAB3.Items));
+  EXPECT_EQ(dialog.SelectedItem(olAudioBitRate), "12");
+}
+
+TEST_F(OptionDialogModel, Profile11AmrThenAacRestoresTheFill) {
+  Show(11);
+  ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, "AMR音频编码器"));
+  EXPECT_EQ(V(dialog.Items(olChannels)), std::vector<std::string_view>{"单声道"});
+  ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, "AAC音频编码器"));
+  for (TOptionList list : {olAudioBitRate, olSampleRate, olChannels}) {
+    EXPECT_EQ(V(dialog.Items(list)), V(ListItems(11, list)));
+    EXPECT_EQ(dialog.SelectedItem(list), PreselectedItem(11, list));
+  }
+  ASSERT_EQ(dialog.Accept(settings), std::nullopt);
+  EXPECT_EQ(settings.AudioBitRate, 48000);
+  EXPECT_EQ(settings.SampleRate, "32000");
+  EXPECT_EQ(settings.Channels, "2");
+}
+
+TEST_F(OptionDialogModel, AudioOnlyAfterVideoAndBack) {
+  Show(1);
+  ASSERT_TRUE(dialog.SetFilter(vfNegative, true));
+  Show(29);
+  EXPECT_TRUE(dialog.AudioOnlyMode());
+  EXPECT_EQ(dialog.DialogMode(), "Music");
+  for (TOptionList list : {olVideoEncoder, olVideoBitRate, olResolution, olFrameRate, olAspect}) {
+    EXPECT_FALSE(dialog.IsEnabled(list)) << ListName(list);
+    ASSERT_EQ(dialog.Items(list).size(), 1u);
+    EXPECT_EQ(dialog.SelectedItem(list), list == olVideoEncoder ? "该格式无视频" : "无");
+    EXPECT_FALSE(dialog.ChooseIndex(list, 0));
+  }
+  EXPECT_TRUE(dialog.IsEnabled(olVolume));
+  EXPECT_EQ(dialog.Items(olVolume).size(), 28u);
+  EXPECT_FALSE(dialog.FiltersEnabled());
+  EXPECT_FALSE(dialog.SetFilter(vfHorizontalFlip, true));
+  EXPECT_FALSE(dialog.Filter(vfNegative));  // cleared by the showing
+  EXPECT_TRUE(dialog.ChooseItem(olVolume, "无声音"));
+  Show(1);
+  EXPECT_FALSE(dialog.AudioOnlyMode());
+  for (TOptionList list : kAllOptionLists) EXPECT_TRUE(dialog.IsEnabled(list));
+  EXPECT_TRUE(dialog.FiltersEnabled());
+  EXPECT_EQ(dialog.SelectedItem(olVolume), "音量保持不变");
+}
+
+TEST_F(OptionDialogModel, ShowingAgainClearsTheFilters) {
+  Show(1);
+  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative}) ASSERT_TRUE(dialog.SetFilter(f, true));
+  ASSERT_EQ(dialog.Accept(settings), std::nullopt);
+  EXPECT_EQ(settings.VideoFilters, "hflip,vflip,negate");
+  Show(1);
+  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative}) EXPECT_FALSE(dialog.Filter(f));
+  EXPECT_EQ(settings.VideoFilters, "");
+  EXPECT_EQ(settings.VideoTag, "");
+}
+
+TEST_F(OptionDialogModel, DiscTargetAndFormatFollowTheProfile) {
+  Show(23);
+  EXPECT_EQ(dialog.DiscTarget(), "dvd");
+  Show(21);
+  EXPECT_EQ(dialog.DiscTarget(), "");
+  EXPECT_EQ(settings.Format, "mov");
+  Show(1);
+  EXPECT_EQ(settings.Format, "");
+}
+
+TEST_F(OptionDialogModel, ChooseByTextOrPosition) {
+  Show(2);
+  EXPECT_TRUE(dialog.ChooseItem(olResolution, "#4"));
+  EXPECT_EQ(dialog.SelectedItem(olResolution), "320*240");
+  EXPECT_TRUE(dialog.ChooseItem(olVideoBitRate, "1200"));
+  EXPECT_EQ(dialog.SelectedItem(olVideoBitRate), "1200 kbps(很高质量)");
+  EXPECT_TRUE(dialog.ChooseItem(olSampleRate, "48000"));
+  EXPECT_FALSE(dialog.ChooseItem(olSampleRate, "96000"));
+  EXPECT_EQ(dialog.SelectedItem(olSampleRate), "48000");
+  EXPECT_FALSE(dialog.ChooseIndex(olChannels, 2));
+  EXPECT_TRUE(dialog.ChooseIndex(olChannels, 1));
+  EXPECT_EQ(dialog.SelectedItem(olChannels), "单声道");
+}
+
+TEST_F(OptionDialogModel, CutWindowOnePressAfterRefusal) {
+  Show(25);
+  dialog.ResetCutBox(true);
+  dialog.SetSourceDuration(120LL * 1000000);
+  EXPECT_EQ(dialog.SourceDuration(), "120");
+  EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "00", "02", "00"}));
+  ASSERT_TRUE(dialog.SetFilter(vfVerticalFlip, true));
+  ASSERT_TRUE(dialog.SetCutEnabled(true));
+  EXPECT_TRUE(dialog.CutFieldsEnabled());
+  dialog.SetCutField(cfStopMinutes, "");
+  dialog.SetCutField(cfStopSeconds, "");
+  EXPECT_EQ(dialog.Accept(settings), std::string(kCutStopNotAfterStartMessage));
+  EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "00", "00", "00"}));
+  dialog.SetCutField(cfStopMinutes, "01");
+  ASSERT_EQ(dialog.Accept(settings), std::nullopt);
+  EXPECT_EQ(settings.VideoFilters, "vflip");
+  EXPECT_EQ(settings.OutputFileName, "/out/clip_PAL.mpg");
+  EXPECT_EQ(settings.Target, "vcd");
+  EXPECT_EQ(settings.Norm, "PAL");
+  EXPECT_EQ(settings.CutMode, "Select");
+  EXPECT_EQ(settings.RecordTime, 60000);
+}
+
+TEST_F(OptionDialogModel, CutBoxNotAllowedForSeveralFiles) {
+  Show(1);
+  dialog.ResetCutBox(false);
+  EXPECT_FALSE(dialog.SetCutEnabled(true));
+  EXPECT_FALSE(dialog.CutEnabled());
+  ASSERT_EQ(dialog.Accept(settings), std::nullopt);
+  EXPECT_EQ(settings.CutMode, "NoSelect");
+  EXPECT_EQ(settings.StartTime, 0);
+}
+
+TEST_F(OptionDialogModel, FailedOpenKeepsTheDuration) {
+  Show(1);
+  dialog.SetSourceDuration(3725LL * 1000000);
+  EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "01", "02", "05"}));
+  dialog.SetSourceDuration(std::nullopt);
+  EXPECT_EQ(dialog.SourceDuration(), "3725");
+  EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "", "", ""}));
+}
+
+TEST_F(OptionDialogModel, InvalidProfileLeavesEmptyLists) {
+  settings.ProfileIndex = 0;
+  EXPECT_FALSE(dialog.Show("/out", settings));
+  for (TOptionList list : kAllOptionLists) EXPECT_TRUE(dialog.Items(list).empty());
+  EXPECT_EQ(dialog.Accept(settings), std::string(kNoProfileMessage));
+}
+
+}  // namespace
