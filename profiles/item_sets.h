@@ -1,6 +1,6 @@
-// The fixed item sets of the option settings dialog (spec Part 5.6), items in the
-// order given there, texts in UTF-8 exactly as listed (blanks included). Sets that
-// the spec defines from others (B6, R6, F6, F7, F8, AB6, S3) are written out here;
+// The fixed item sets of the option settings dialog, items in the
+// order given there, texts in UTF-8 exactly as listed (blanks included). Sets
+// derived from others (B6, R6, F6, F7, F8, AB6, S3) are written out here;
 // the tests check them against their definitions.
 #pragma once
 
@@ -318,7 +318,7 @@ inline constexpr std::string_view kVOL1Items[] = {
 };
 inline constexpr TItemSet kVOL1{"VOL1", kVOL1Items};
 
-// Every set, in the order of Part 5.6.
+// Every set, in the dialog's order.
 inline constexpr const TItemSet* kAllItemSets[] = {
     &kVE1, &kVE2, &kVE3, &kVE4, &kVE5, &kVE6, &kVE7, &kVE8, &kVE9, &kB1, &kB2, &kB3,
     &kB4, &kB5, &kB6, &kB7, &kB8, &kR1, &kR2, &kR3, &kR4, &kR5, &kR6, &kF1, &kF2, &kF3,

@@ -1,4 +1,4 @@
-// A model of the option settings dialog TForm8 without widgets (Parts 5.6, 5.7):
+// A model of the option settings dialog TForm8 without widgets:
 // the ten lists with their selections, the refill rules on a user's encoder
 // change, the audio-only mode, the filter boxes, the cut window and "确定". The Qt
 // dialog mirrors it in its widgets; the command line drives it directly.

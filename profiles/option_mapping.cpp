@@ -1,4 +1,4 @@
-// Part 5.7: option settings dialog selections to TOptionSettings.
+// option settings dialog selections to TOptionSettings.
 #include "profiles/option_mapping.h"
 
 #include <charconv>
@@ -78,7 +78,7 @@ constexpr TTextMapping kAudioEncoderMappings[] = {
     {"WAVE音频编码器", ""},
     {"RM音频编码器", ""},
     {"MP2音频编码器", ""},
-    // Not mapped by the spec (left to the implementer): the two ASF items stand
+    // No encoder named for them elsewhere: the two ASF items stand
     // for the two Windows Media Audio encoders.
     {"ASF音频编码器1", "wmav2"},
     {"ASF音频编码器2", "wmav1"},

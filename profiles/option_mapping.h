@@ -1,4 +1,4 @@
-// From the option settings dialog's selections to TOptionSettings (spec Part 5.7):
+// From the option settings dialog's selections to TOptionSettings:
 // the mapping tables, the bit-rate readings, the filter chain, the disc targets
 // with their file-name suffix, the cut window with its time reading and its two
 // refusals, and the prefill of the cut window from the source duration.
@@ -17,7 +17,7 @@
 
 // ---- Mapping tables -------------------------------------------------------
 
-// One row "item text → value" of a Part 5.7 table.
+// One row "item text → value" of a mapping table.
 struct TTextMapping {
   std::string_view Item;
   std::string_view Value;
@@ -151,7 +151,7 @@ struct TSelection {
 // cut window; FillOutputFileName and SourceDuration are left empty.
 TSelection PreselectedSelection(int profile);
 
-// Steps 1 to 15 of Part 5.7 in order, writing `settings`. Returns nullopt when
+// Steps 1 to 15 of the mapping in order, writing `settings`. Returns nullopt when
 // accepted, or the refusal message (steps 1-14 have then already been written, as
 // in the original; pressing "确定" again gives the same values). An invalid
 // ProfileIndex returns kNoProfileMessage and writes nothing.

@@ -1,7 +1,7 @@
 // TOptionSettings: the main window's record of the user's choices for the file
-// being added (spec Part 5.1). Filled by the profile catalogue (Part 5.5), the
-// list fill of the option settings dialog (Part 5.6) and its "确定" (Part 5.7);
-// read by the job builder (Part 5.2). Plain data, no Qt.
+// being added. Filled by the profile catalogue, the
+// list fill of the option settings dialog and its "确定";
+// read by the job builder. Plain data, no Qt.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@ inline constexpr std::string_view kVolumeUnchanged = "256";
 inline constexpr std::string_view kCutModeSelect = "Select";
 inline constexpr std::string_view kCutModeNoSelect = "NoSelect";
 
-// Fields in the order of Part 5.1. Text fields are empty when not set.
+// Fields in record order. Text fields are empty when not set.
 struct TOptionSettings {
   int ProfileIndex = 0;             // 1..38; 0 = no profile chosen
   std::string SourceFileName;       // full path of the source

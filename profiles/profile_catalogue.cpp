@@ -1,4 +1,4 @@
-// Profile catalogue data (Parts 5.5, 5.6) and its lookups.
+// Profile catalogue data and its lookups.
 #include "profiles/profile_catalogue.h"
 
 #include <algorithm>
@@ -26,7 +26,7 @@ constexpr TListCell Set(const TItemSet& set, std::string_view preselected) {
   return TListCell{set.Name, set.Items, preselected};
 }
 
-// Part 5.5 (caption, icon) joined with Part 5.6 (extension, lists, modes). List
+// Caption and icon joined with extension, lists and modes. List
 // cells in TOptionList order: video encoder, video bit rate, resolution, frame
 // rate, audio encoder, audio bit rate, sample rate, aspect, volume, channels.
 // Then: audio-only mode, DiscTarget, Format.

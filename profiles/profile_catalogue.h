@@ -1,5 +1,5 @@
-// The 38 target profiles (spec Part 5.5) with the option lists each offers in the
-// option settings dialog (Part 5.6): item sets, preselected items, audio-only and
+// The 38 target profiles with the option lists each offers in the
+// option settings dialog: item sets, preselected items, audio-only and
 // disc rows, the two refill rules, and the output name the list fill composes.
 // Plain data and functions, no Qt; used by the dialog and by the command line.
 #pragma once
@@ -15,7 +15,7 @@
 #include "profiles/option_settings.h"
 
 // The ten choice lists of the option settings dialog, in the order the list fill
-// fills them (Part 5.6, "Filling", step 6).
+// fills them.
 enum TOptionList : int {
   olVideoEncoder,  // suiComboBox1 "视频编码器："
   olVideoBitRate,  // suiComboBox2 "视频比特率："
@@ -40,7 +40,7 @@ std::string_view ListName(TOptionList list);
 std::optional<TOptionList> ListFromName(std::string_view name);
 // The dialog's label of a list, e.g. "视频编码器：".
 std::string_view ListLabel(TOptionList list);
-// Lists disabled in the audio-only mode (Part 5.6): video encoder, video bit rate,
+// Lists disabled in the audio-only mode: video encoder, video bit rate,
 // resolution, frame rate, aspect. The audio lists and the volume stay enabled.
 bool IsVideoList(TOptionList list);
 
@@ -95,12 +95,12 @@ std::optional<std::size_t> ItemAtPosition(std::span<const std::string_view> item
 std::optional<std::size_t> ResolveItem(std::span<const std::string_view> items,
                                        std::string_view query);
 
-// Refill on a user's change of the video encoder (suiComboBox1Change, Part 5.6):
+// Refill on a user's change of the video encoder (suiComboBox1Change):
 // for profiles 1, 2 and 3 the new video bit-rate list; nullptr when the rule leaves
 // the list unchanged (other profiles, or an encoder the rule does not name).
 const TListCell* VideoEncoderChangeRefill(int profile, std::string_view encoder);
 
-// Refill on a user's change of the audio encoder (suiComboBox5Change, Part 5.6):
+// Refill on a user's change of the audio encoder (suiComboBox5Change):
 // for profiles 10 to 13 the new audio bit-rate, sample-rate and channel lists;
 // nullptr when the rule leaves them unchanged.
 struct TAudioEncoderRefill {
@@ -112,7 +112,7 @@ struct TAudioEncoderRefill {
 };
 const TAudioEncoderRefill* AudioEncoderChangeRefill(int profile, std::string_view encoder);
 
-// Dialog modes (DialogMode of Part 5.6, spelt as the spec holds them).
+// Dialog modes (DialogMode, spelt as the dialog holds them).
 inline constexpr std::string_view kDialogModeMusic = "Music";
 inline constexpr std::string_view kDialogModeVideo = "Vedio";
 
@@ -122,14 +122,14 @@ std::string_view FileNamePart(std::string_view path);
 // Replaces the extension of a file name (the text from its last "."; a name
 // without "." gets `newExtension` appended).
 std::string ReplaceExtension(std::string_view fileName, std::string_view newExtension);
-// Part 5.6, "Filling", step 4: outputDir, "/", the file-name part of the source
+// The list fill: outputDir, "/", the file-name part of the source
 // with its extension replaced. The separator is added even when outputDir already
 // ends in "/".
 std::string ComposeOutputFileName(std::string_view outputDir,
                                   std::string_view sourceFileName,
                                   std::string_view extension);
 
-// What the list fill (Part 5.6, Button3Click and Button2Click) writes into the main
+// What the list fill (Button3Click and Button2Click) writes into the main
 // window's record: clears VideoFilters and VideoTag, clears Format and Norm (video
 // mode), sets OutputFileName from outputDir and SourceFileName, and sets Format to
 // the profile's format ("mov" for row 21). ProfileIndex and SourceFileName are

@@ -1,4 +1,4 @@
-// The option settings dialog without widgets (Parts 5.6, 5.7): fill, refill,
+// The option settings dialog without widgets: fill, refill,
 // modes, filters, cut window and "确定".
 #include "profiles/option_dialog_model.h"
 

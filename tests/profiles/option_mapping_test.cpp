@@ -1,4 +1,4 @@
-// Option settings to engine values (Part 5.7) and the record TOptionSettings (Part 5.1).
+// Option settings to engine values and the record TOptionSettings.
 #include "profiles/option_mapping.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST(OptionSettings, NotSetDefaults) {
 
 TEST(OptionSettings, FieldsInSpecOrder) {
   // Designated initialisers must follow declaration order: this compiles only
-  // when the fields are declared in the order of Part 5.1.
+  // when the fields are declared in record order.
   const TOptionSettings s{.ProfileIndex = 1, .SourceFileName = "a", .OutputFileName = "b",
                           .VideoCodec = "mpeg4", .VideoTag = "XVID", .VideoBitRate = 1,
                           .FrameSize = "352*288", .FrameRate = "25.00", .Aspect = "4:3",
@@ -573,7 +573,7 @@ TEST(Assembly, InvalidProfile) {
 }
 
 // Every profile with its preselected items is accepted and gives values from the
-// record's value sets (Part 5.1).
+// record's value sets.
 TEST(Assembly, EveryProfilePreselectedGivesRecordValues) {
   const std::set<std::string_view> codecs = {"",      "mpeg4", "msmpeg4", "libxvid", "libx264", "h263",
                                              "mjpeg", "rv10",  "rv20",    "wmv2",    "mpeg1video"};

@@ -1,4 +1,4 @@
-// Profile catalogue (Part 5.5) and the option lists per profile (Part 5.6).
+// Profile catalogue and the option lists per profile.
 #include "profiles/profile_catalogue.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +103,7 @@ struct TCatalogueRow {
   std::string_view Lists;
 };
 
-// Part 5.5 captions and icons, Part 5.6 extension and list sources.
+// Captions and icons, extension and list sources.
 constexpr TCatalogueRow kExpected[] = {
     {1, "电脑上使用的AVI/MPEG视频", 0, ".avi", "VE1|B1|R1|F1|A1|AB1|S1|X1|VOL1|C1"},
     {2, "MP4机上使用的AVI/MPEG视频", 1, ".avi", "VE1|B1|R1|F1|A1|AB1|S1|X1|VOL1|C1"},
