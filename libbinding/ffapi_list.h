@@ -140,6 +140,7 @@
   X(av_get_bits_per_sample) \
   X(av_get_exact_bits_per_sample) \
   X(av_get_pcm_codec) \
+  X(av_new_packet) \
   X(av_packet_alloc) \
   X(av_packet_clone) \
   X(av_packet_copy_props) \
@@ -167,6 +168,7 @@
   X(avcodec_get_class) \
   X(avcodec_get_name) \
   X(avcodec_get_subtitle_rect_class) \
+  X(avcodec_is_open) \
   X(avcodec_open2) \
   X(avcodec_parameters_alloc) \
   X(avcodec_parameters_copy) \
@@ -190,6 +192,7 @@
   X(av_find_best_stream) \
   X(av_find_input_format) \
   X(av_find_program_from_stream) \
+  X(av_program_add_stream_index) \
   X(av_guess_codec) \
   X(av_guess_format) \
   X(av_guess_frame_rate) \

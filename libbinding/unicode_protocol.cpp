@@ -6,7 +6,7 @@
 
 #include <atomic>
 #include <cassert>
-#include <stdexcept>
+#include "libbinding/assertion_error.h"
 
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
@@ -103,7 +103,7 @@ int UnicodeClose(TUnicodeConnection& c) {
 
 void RegisterUnicodeProtocol() {
   if (!ff.avio_enum_protocols || !ff.avformat_open_input)
-    throw std::logic_error("Assertion failure");
+    throw TAssertionError("Assertion failure");
   g_registered.store(true);
 }
 

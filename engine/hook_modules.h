@@ -1,0 +1,36 @@
+// Video hook modules: plug-in libraries that process decoded pictures in
+// place through three C entry points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/bitmap_context.h"
+
+extern "C" {
+// Optional when a module is given no arguments; 0 on success.
+using THookConfigureFn = int (*)(void** context, int argc, char* argv[]);
+// Required; may change the picture's pixels in place. pts in microseconds.
+using THookProcessFn = void (*)(void* context, TPicture* picture, int pixFmt, int width,
+                                int height, std::int64_t pts);
+// Optional.
+using THookReleaseFn = void (*)(void* context);
+}
+
+// One loaded module in the engine's hook list.
+struct THookEntry {
+  THookConfigureFn Configure = nullptr;
+  THookProcessFn Process = nullptr;
+  THookReleaseFn Release = nullptr;
+  void* Context = nullptr;  // owned by the module
+};
+
+// A time window for the hook modules, microseconds, inclusive.
+struct THookTimeRange {
+  std::int64_t Start = 0;
+  std::int64_t End = 0;
+};
+
+// Calls Release of every entry that has one and empties the list; the
+// module files stay loaded for the process.
+void ReleaseHookModules(std::vector<THookEntry>& modules);

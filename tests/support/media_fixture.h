@@ -1,0 +1,54 @@
+// Short media files written through the codec libraries, for tests.
+//
+// Video shows a moving gradient with a white box sliding right; audio is a
+// sine tone. Files are written bit-exact, so one spec always gives the same
+// bytes. The libraries must be loaded (EnsureLibrariesLoaded).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct TFixtureSpec {
+  // Muxer short name ("avi", "mp4", "matroska", "mpeg", "mpegts", "flv",
+  // "wav", "mp3"); "mkv", "mpg" and "ts" work too. Empty: chosen by the
+  // file name's extension.
+  std::string container{};
+  // Seconds of video; the audio ends at the same moment.
+  double duration = 1.0;
+
+  bool video = true;
+  // An encoder name ("mpeg4", "libx264") or a codec name ("h264" finds a
+  // software encoder of that codec).
+  std::string videoCodec = "mpeg4";
+  int width = 176;
+  int height = 144;
+  int frameRateNum = 25;
+  int frameRateDen = 1;
+  // Empty: the encoder's first supported format (yuvj420p for mjpeg).
+  std::string pixelFormat{};
+  // Marks the frames and the stream top field first and codes them as fields
+  // where the encoder can.
+  bool interlaced = false;
+  std::int64_t videoBitRate = 400000;
+
+  bool audio = true;
+  std::string audioCodec = "mp2";  // encoder or codec name, as for video
+  int sampleRate = 44100;
+  int channels = 2;
+  // Empty: the encoder's first supported format (s16 for mp2, fltp for aac).
+  std::string sampleFormat{};
+  std::int64_t audioBitRate = 128000;  // 0: the encoder's default
+  // Seconds from the first video frame to the first audio sample. AVI keeps
+  // no audio time stamps, so there the audio still starts with the video.
+  double audioStart = 0.0;
+  double toneHz = 440.0;
+};
+
+// True when this build of the libraries has a software encoder for the name
+// (e.g. "h264" needs libx264, "mp3" needs libmp3lame).
+bool HasEncoder(const std::string& codecName);
+
+// Writes the file (replacing any file of that name; names outside the
+// locale's code set go through the "unicode:utf8:" opener). Throws
+// std::runtime_error naming the failing step.
+void MakeMediaFile(const TFixtureSpec& spec, const std::string& path);
