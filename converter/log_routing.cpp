@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "converter/library_log_level.h"
+#include "engine/log_levels.h"
 #include "converter/log_list.h"
 #include "libbinding/loader.h"
 
@@ -77,7 +77,7 @@ std::string LogContextPrefix(void* context) {
 
 void LibraryLogCallback(void* context, int level, const char* format, va_list args) noexcept {
   try {
-    const int engineLevel = LibraryLevelToEngineLevel(level);
+    const int engineLevel = LibraryToEngineLogLevel(level);
     if (engineLevel > LibraryLogLevel() || !format) return;
     TLogRouting& routing = Routing();
     std::lock_guard listGuard(routing.componentListLock);

@@ -35,6 +35,8 @@ int EngineToLibraryLogLevel(int engineLevel) {
 }
 
 int LibraryToEngineLogLevel(int libraryLevel) {
+  // Messages may carry colour bits above the level byte (AV_LOG_C).
+  if (libraryLevel > 0) libraryLevel &= 0xff;
   for (const TLevelBand& band : kBands)
     if (libraryLevel <= band.upTo) return band.engineLevel;
   return EngineLevelAll;

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "converter/library_log_level.h"
 #include "converter/log_level.h"
 #include "converter/log_list.h"
 #include "converter/log_routing.h"
@@ -102,7 +101,7 @@ TEST(LogLevelMapping, LibraryLevelsOnTheEngineScale) {
       {AV_LOG_TRACE, 3},
   };
   for (auto [avLevel, engineLevel] : rows)
-    EXPECT_EQ(LibraryLevelToEngineLevel(avLevel), engineLevel) << avLevel;
+    EXPECT_EQ(LibraryToEngineLogLevel(avLevel), engineLevel) << avLevel;
 }
 
 TEST(LogLevelMapping, EngineLevelsAsTLogLevel) {
@@ -204,12 +203,12 @@ TEST_F(LogRoutingTest, LevelFilterFollowsTheLibraryLevel) {
     TTestReceiver component;
     SetLibraryLogLevel(row.setLevel);
     EXPECT_EQ(ff.av_log_get_level(), row.libraryLevel);
-    EXPECT_EQ(LibraryLogLevel(), LibraryLevelToEngineLevel(row.libraryLevel));
+    EXPECT_EQ(LibraryLogLevel(), LibraryToEngineLogLevel(row.libraryLevel));
     ff.av_log(nullptr, row.messageLevel, "message\n");
     const std::vector<TLine> lines = component.Lines();
     ASSERT_EQ(lines.size(), row.delivered ? 1u : 0u);
     if (row.delivered) {
-      EXPECT_EQ(lines[0].level, LibraryLevelToEngineLevel(row.messageLevel));
+      EXPECT_EQ(lines[0].level, LibraryToEngineLogLevel(row.messageLevel));
     }
   }
 }
