@@ -106,7 +106,7 @@ void TCustomFFmpeg::ReleaseOutputFiles() {
     std::string written;
     if (hasFile && oc->pb) {
       if (oc->url) written = oc->url;
-      CloseOutputIo(&oc->pb);
+      CloseOutputUrl(&oc->pb);
     }
     // Join mode repeats one container in several entries: free it once.
     for (int g = f; g < MaxFiles; ++g) {
@@ -125,7 +125,7 @@ void TCustomFFmpeg::ReleaseOutputFiles() {
 void TCustomFFmpeg::ReleaseInputFiles() {
   for (int f = 0; f < MaxFiles; ++f) {
     for (TCodecContextPtr& c : InputCodecContexts[f]) c.reset();
-    if (InputFiles[f]) CloseInputFile(&InputFiles[f]);
+    if (InputFiles[f]) CloseInputUrl(&InputFiles[f]);
   }
   InputFileCount = 0;
 }

@@ -9,7 +9,7 @@
 // Ownership of library handles:
 //   - InputFiles / OutputFiles are the engine's: ReleaseResources closes and
 //     frees them (the destructor runs it). Inputs are opened with
-//     OpenInputFile and an output's byte stream with OpenOutputIo
+//     OpenInputUrl and an output's byte stream with OpenOutputUrl
 //     (libbinding/unicode_protocol.h), which is how they are closed. In join
 //     mode several OutputFiles entries name one container; it is freed once.
 //   - Per-stream codec contexts live in InputCodecContexts /

@@ -25,7 +25,7 @@ struct TCodecContextDeleter {
   void operator()(AVCodecContext* c) const;
 };
 // For contexts made with avformat_alloc_context / avformat_alloc_output_context2
-// (not for opened inputs: those are closed with CloseInputFile).
+// (not for opened inputs: those are closed with CloseInputUrl).
 struct TFormatContextDeleter {
   void operator()(AVFormatContext* c) const;
 };

@@ -109,7 +109,7 @@ void RegisterUnicodeProtocol() {
 
 bool UnicodeProtocolRegistered() { return g_registered.load(); }
 
-int OpenInputFile(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
+int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
                   AVDictionary** options) {
   if (!IsUnicodeUrl(url)) return ff.avformat_open_input(ps, url.c_str(), fmt, options);
   auto* c = new TUnicodeConnection;
@@ -137,14 +137,14 @@ int OpenInputFile(AVFormatContext** ps, const std::string& url, const AVInputFor
   return r;
 }
 
-void CloseInputFile(AVFormatContext** ps) {
+void CloseInputUrl(AVFormatContext** ps) {
   if (!*ps) return;
   AVIOContext* pb = IsOurs((*ps)->pb) ? (*ps)->pb : nullptr;
   ff.avformat_close_input(ps);
   FreeIo(&pb);
 }
 
-int OpenOutputIo(AVIOContext** pb, const std::string& url, int flags, AVDictionary** options) {
+int OpenOutputUrl(AVIOContext** pb, const std::string& url, int flags, AVDictionary** options) {
   if (!IsUnicodeUrl(url)) return ff.avio_open2(pb, url.c_str(), flags, nullptr, options);
   auto* c = new TUnicodeConnection;
   int mode = (flags & AVIO_FLAG_READ) ? kUrlReadWrite : kUrlWriteOnly;
@@ -156,7 +156,7 @@ int OpenOutputIo(AVIOContext** pb, const std::string& url, int flags, AVDictiona
   return *pb ? 0 : AVERROR(ENOMEM);
 }
 
-void CloseOutputIo(AVIOContext** pb) {
+void CloseOutputUrl(AVIOContext** pb) {
   if (!*pb) return;
   if (IsOurs(*pb))
     FreeIo(pb);

@@ -38,12 +38,12 @@ void RegisterUnicodeProtocol();
 bool UnicodeProtocolRegistered();
 
 // avformat_open_input that also serves "unicode:utf8:" URLs; the context it
-// makes must be closed with CloseInputFile.
-int OpenInputFile(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
+// makes must be closed with CloseInputUrl.
+int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
                   AVDictionary** options);
-void CloseInputFile(AVFormatContext** ps);
+void CloseInputUrl(AVFormatContext** ps);
 
 // avio_open2 that also serves "unicode:utf8:" URLs (writing replaces an
-// existing file); close with CloseOutputIo.
-int OpenOutputIo(AVIOContext** pb, const std::string& url, int flags, AVDictionary** options);
-void CloseOutputIo(AVIOContext** pb);
+// existing file); close with CloseOutputUrl.
+int OpenOutputUrl(AVIOContext** pb, const std::string& url, int flags, AVDictionary** options);
+void CloseOutputUrl(AVIOContext** pb);

@@ -81,7 +81,7 @@ int LeadingNumber(const std::string& text) {
 void TOwnedInputCloser::operator()(AVFormatContext* context) const {
   // Closing frees the decoders the stream-info search opened.
   std::lock_guard lock(CodecLock());
-  CloseInputFile(&context);
+  CloseInputUrl(&context);
 }
 
 TCustomAVProbe::~TCustomAVProbe() { Close(); }
@@ -115,7 +115,7 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
     return false;
   }
   // On failure the opener frees the context.
-  int r = OpenInputFile(&context, LibraryFileName(fileName), format, nullptr);
+  int r = OpenInputUrl(&context, LibraryFileName(fileName), format, nullptr);
   if (r < 0) {
     lastError_ = FormatOpenError(fileName, r);
     return false;

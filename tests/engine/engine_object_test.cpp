@@ -129,7 +129,7 @@ class EngineObjectTest : public ::testing::Test {
       MakeMediaFile(spec, path);
     }
     AVFormatContext* ic = nullptr;
-    ASSERT_EQ(0, OpenInputFile(&ic, path, nullptr, nullptr));
+    ASSERT_EQ(0, OpenInputUrl(&ic, path, nullptr, nullptr));
     e.InputFiles[e.InputFileCount++] = ic;
   }
 
@@ -141,7 +141,7 @@ class EngineObjectTest : public ::testing::Test {
     EXPECT_GE(ff.avformat_alloc_output_context2(&oc, nullptr, "avi", path.c_str()), 0);
     if (!oc) return path;
     e.OutputFiles[e.OutputFileCount++] = oc;
-    EXPECT_EQ(0, OpenOutputIo(&oc->pb, path, AVIO_FLAG_WRITE, nullptr));
+    EXPECT_EQ(0, OpenOutputUrl(&oc->pb, path, AVIO_FLAG_WRITE, nullptr));
     if (writeHeader) {
       AVStream* st = ff.avformat_new_stream(oc, nullptr);
       st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;

@@ -63,9 +63,9 @@ void ExpectSameDemux(const std::string& plainPath, const std::string& kanaPath) 
   ff.avformat_close_input(&plain);
 
   AVFormatContext* ours = nullptr;
-  ASSERT_EQ(OpenInputFile(&ours, url, nullptr, nullptr), 0);
+  ASSERT_EQ(OpenInputUrl(&ours, url, nullptr, nullptr), 0);
   const TPacketTrace got = Demux(ours);
-  CloseInputFile(&ours);
+  CloseInputUrl(&ours);
   EXPECT_EQ(ours, nullptr);
 
   EXPECT_EQ(got.size, std::int64_t(std::filesystem::file_size(plainPath)));
@@ -124,11 +124,11 @@ TEST_F(UnicodeProtocol, ReadsRealFilesLikeTheLibrary) {
 TEST_F(UnicodeProtocol, MissingFilesAndFoldersAreRefused) {
   TempDir dir;
   AVFormatContext* ctx = nullptr;
-  EXPECT_EQ(OpenInputFile(&ctx, LibraryFileName(dir.File(kKana)), nullptr, nullptr),
+  EXPECT_EQ(OpenInputUrl(&ctx, LibraryFileName(dir.File(kKana)), nullptr, nullptr),
             AVERROR(ENOENT));
   EXPECT_EQ(ctx, nullptr);
   AVIOContext* pb = nullptr;
-  EXPECT_LT(OpenOutputIo(&pb, LibraryFileName(dir.File(std::string(kKana) + "/out.avi")),
+  EXPECT_LT(OpenOutputUrl(&pb, LibraryFileName(dir.File(std::string(kKana) + "/out.avi")),
                          AVIO_FLAG_WRITE, nullptr),
             0);
   EXPECT_EQ(pb, nullptr);

@@ -44,7 +44,7 @@ int64_t SizeOf(const std::string& path) {
 void Remux(const std::string& src, const std::string& dst, const char* muxer,
            const std::function<void(AVFormatContext*)>& prepare) {
   AVFormatContext* rawIn = nullptr;
-  CheckAv(OpenInputFile(&rawIn, LibraryFileName(src), nullptr, nullptr), "open " + src);
+  CheckAv(OpenInputUrl(&rawIn, LibraryFileName(src), nullptr, nullptr), "open " + src);
   TInputPtr in(rawIn);
   CheckAv(ff.avformat_find_stream_info(in.get(), nullptr), "stream info");
   AVFormatContext* rawOut = nullptr;
@@ -57,7 +57,7 @@ void Remux(const std::string& src, const std::string& dst, const char* muxer,
     os->time_base = in->streams[i]->time_base;
   }
   prepare(out.get());
-  CheckAv(OpenOutputIo(&out->pb, LibraryFileName(dst), AVIO_FLAG_WRITE, nullptr), "create");
+  CheckAv(OpenOutputUrl(&out->pb, LibraryFileName(dst), AVIO_FLAG_WRITE, nullptr), "create");
   CheckAv(ff.avformat_write_header(out.get(), nullptr), "header");
   TPacketPtr pkt(ff.av_packet_alloc());
   while (ff.av_read_frame(in.get(), pkt.get()) >= 0) {
@@ -367,7 +367,7 @@ TEST_F(ProbeTest, ContainerMetadataLines) {
 TEST_F(ProbeTest, CloseLeavesAnAttachedInputOpen) {
   std::string path = MakeTs("clip.ts");
   AVFormatContext* raw = nullptr;
-  ASSERT_GE(OpenInputFile(&raw, LibraryFileName(path), nullptr, nullptr), 0);
+  ASSERT_GE(OpenInputUrl(&raw, LibraryFileName(path), nullptr, nullptr), 0);
   TInputPtr input(raw);
   ASSERT_GE(ff.avformat_find_stream_info(input.get(), nullptr), 0);
 

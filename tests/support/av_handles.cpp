@@ -6,10 +6,10 @@
 
 namespace qv_fixture {
 
-void TInputClose::operator()(AVFormatContext* p) const { CloseInputFile(&p); }
+void TInputClose::operator()(AVFormatContext* p) const { CloseInputUrl(&p); }
 
 void TOutputClose::operator()(AVFormatContext* p) const {
-  if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) CloseOutputIo(&p->pb);
+  if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) CloseOutputUrl(&p->pb);
   ff.avformat_free_context(p);
 }
 

@@ -23,7 +23,7 @@ struct TSwsFree {
 struct TSwrFree {
   void operator()(SwrContext* p) const { ff.swr_free(&p); }
 };
-// An input opened with OpenInputFile.
+// An input opened with OpenInputUrl.
 struct TInputClose {
   void operator()(AVFormatContext* p) const;
 };

@@ -261,7 +261,7 @@ void MakeMediaFile(const TFixtureSpec& spec, const std::string& path) {
   if (spec.audio) streams.push_back(std::make_unique<TToneOut>(spec, oc.get()));
 
   if (!(fmt->flags & AVFMT_NOFILE))
-    CheckAv(OpenOutputIo(&oc->pb, url, AVIO_FLAG_WRITE, nullptr), "Cannot create " + path);
+    CheckAv(OpenOutputUrl(&oc->pb, url, AVIO_FLAG_WRITE, nullptr), "Cannot create " + path);
   CheckAv(ff.avformat_write_header(oc.get(), nullptr), "Header of " + path);
   TPacketPtr pkt(CheckAlloc(ff.av_packet_alloc(), "Packet"));
   for (;;) {

@@ -54,7 +54,7 @@ const TStreamReadBack* TReadBack::Find(const std::string& type) const {
 
 TReadBack ReadBack(const std::string& path) {
   AVFormatContext* raw = nullptr;
-  CheckAv(OpenInputFile(&raw, LibraryFileName(path), nullptr, nullptr), "Cannot open " + path);
+  CheckAv(OpenInputUrl(&raw, LibraryFileName(path), nullptr, nullptr), "Cannot open " + path);
   TInputPtr in(raw);
   {
     std::lock_guard lock(CodecLock());
