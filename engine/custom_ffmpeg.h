@@ -180,6 +180,13 @@ class TCustomFFmpeg : public TEngineOptions {
   std::int64_t ProgressInterval = 500000;  // µs
   std::int64_t PreviewInterval = 100000;   // µs
 
+  // ---- Output stream kinds (set when an output stream is created) -------
+
+  // True for an output stream whose packets are copied from its source
+  // instead of encoded, [file][stream]; join-mode entries that repeat a
+  // container are read through the first entry naming it (IsStreamCopy).
+  std::array<std::array<bool, MaxStreamsPerFile>, MaxFiles> OutputStreamCopy{};
+
   // ---- Callbacks ------------------------------------------------------
 
   TBeforeHookCallback OnBeforeHook;

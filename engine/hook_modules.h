@@ -31,6 +31,20 @@ struct THookTimeRange {
   std::int64_t End = 0;
 };
 
+// The "vhook" argument vector holds at most this many words, the module's
+// file name included.
+constexpr int MaxHookWords = 64;
+
+// Loads the module named by argv[0] (once per process: a name loaded before
+// is reused; a name with a "/" is a path, relative to the current folder,
+// any other name is found by the dynamic loader's search), looks up its
+// Configure, Process and Release entry points, configures it with the
+// argument vector and appends it to `modules`. Results: 0 added, -2 no
+// arguments or a required entry point missing, -1 the module cannot be
+// loaded, -12 no memory for the entry, -22 Configure refused the arguments.
+// Failures are written to the libraries' log.
+int AddHookModule(std::vector<THookEntry>& modules, int argc, char* argv[]);
+
 // Calls Release of every entry that has one and empties the list; the
 // module files stay loaded for the process.
 void ReleaseHookModules(std::vector<THookEntry>& modules);

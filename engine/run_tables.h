@@ -4,7 +4,9 @@
 // file order. The records own the per-stream library objects they hold.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "engine/library_handles.h"
 
@@ -41,6 +43,26 @@ struct InputStream {
   TFramePtr FilterFrame;
   bool HasFilterFrame = false;
   TFramePtr FilterPicture;
+
+  // ---- Decoding and the audio path (packet processing) ----------------
+  // Reused for every packet: the decoded frame, and decoded audio as packed
+  // signed 16-bit at the decoder's rate and channel count (the engine's
+  // intermediate format), made by DecodeConverter.
+  TFramePtr DecodedFrame;
+  TFramePtr FilteredFrame;  // a picture the filter graph delivered
+  TSwrContextPtr DecodeConverter;
+  int DecodeConverterFormat = -1;  // the sample format the converter was made for
+  int DecodeConverterRate = 0;
+  int DecodeConverterChannels = 0;
+  std::vector<std::uint8_t> DecodedSamples;
+  // Silence inserted ahead of decoded audio by the synchronisation.
+  std::vector<std::uint8_t> SilenceFill;
+  // The decoder has been sent its end of input.
+  bool DecoderDrained = false;
+  // Codec time base of a video stream (1 / (frame rate x ticks)); {0, 1} unknown.
+  AVRational CodecTimeBase{0, 1};
+  int TicksPerFrame = 1;
+  // ---- End of decoding and audio path ---------------------------------
 };
 
 struct OutputStream {
@@ -73,4 +95,37 @@ struct OutputStream {
   TAudioFifoPtr Fifo;
   // Two-pass statistics file
   TFilePtr LogFile;
+
+  // ---- Encoding, the audio path and the report --------------------------
+  // Every packet this stream gives the writer goes through OutPacket.
+  TPacketPtr OutPacket;
+  // The stream's current time: the end of the last packet written by the
+  // audio, subtitle and copy paths, in the stream's time base.
+  std::int64_t CurrentPts = 0;
+  // Audio: Fifo holds samples in the encoder's format (FifoReady once it
+  // is); the resampler writes into ResampleFrame; EncodeFrame carries
+  // samples from the FIFO to the encoder. Both are reused and only grow.
+  bool FifoReady = false;
+  TFramePtr ResampleFrame;
+  int ResampleCapacity = 0;  // samples
+  TFramePtr EncodeFrame;
+  int EncodeCapacity = 0;    // samples
+  bool EncoderDrained = false;
+  // Subtitles: encode buffer.
+  std::vector<std::uint8_t> SubtitleBuffer;
+  // Encoder quality statistics of the last video packet (the packet's
+  // AV_PKT_DATA_QUALITY_STATS side data), kept by RecordQualityStats.
+  bool HasQualityStats = false;
+  int LastQuality = 0;    // lambda units: 118 per quantiser step
+  int LastPictType = 0;   // AVPictureType
+  std::array<std::uint64_t, 4> LastErrors{};  // squared errors per plane, last frame
+  // Quantiser histogram of the report ("qphist"), kept on the first video stream.
+  std::array<int, 52> QpHistogram{};
+  // ---- End of encoding, audio path and report ---------------------------
+
+  // ---- Video path -----------------------------------------------------
+  // The picture handed to the video encoder, reused for every picture (it
+  // only references or points at the planes, never owns copies).
+  TFramePtr VideoEncodeFrame;
+  // ---- End of video path ----------------------------------------------
 };

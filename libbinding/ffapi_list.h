@@ -33,6 +33,7 @@
   X(av_frame_copy_props) \
   X(av_frame_free) \
   X(av_frame_get_buffer) \
+  X(av_frame_is_writable) \
   X(av_frame_make_writable) \
   X(av_frame_ref) \
   X(av_frame_unref) \
@@ -43,9 +44,11 @@
   X(av_get_packed_sample_fmt) \
   X(av_get_pix_fmt) \
   X(av_get_pix_fmt_name) \
+  X(av_get_pix_fmt_string) \
   X(av_get_picture_type_char) \
   X(av_get_sample_fmt) \
   X(av_get_sample_fmt_name) \
+  X(av_get_sample_fmt_string) \
   X(av_gettime) \
   X(av_gettime_relative) \
   X(av_image_alloc) \
@@ -240,6 +243,9 @@
 #define QV_AVFILTER_FUNCS(X) \
   X(av_buffersink_get_frame) \
   X(av_buffersink_get_frame_flags) \
+  X(av_buffersink_get_h) \
+  X(av_buffersink_get_time_base) \
+  X(av_buffersink_get_w) \
   X(av_buffersrc_add_frame) \
   X(av_buffersrc_add_frame_flags) \
   X(av_buffersrc_parameters_alloc) \

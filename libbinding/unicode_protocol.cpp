@@ -112,13 +112,19 @@ bool UnicodeProtocolRegistered() { return g_registered.load(); }
 int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
                   AVDictionary** options) {
   if (!IsUnicodeUrl(url)) return ff.avformat_open_input(ps, url.c_str(), fmt, options);
+  // Like avformat_open_input, a failure frees a context the caller passed in.
+  auto fail = [ps](int code) {
+    if (*ps) ff.avformat_free_context(*ps);
+    *ps = nullptr;
+    return code;
+  };
   auto* c = new TUnicodeConnection;
   if (UnicodeOpen(*c, url, kUrlReadOnly) != 0) {
     delete c;
-    return AVERROR(ENOENT);
+    return fail(AVERROR(ENOENT));
   }
   AVIOContext* pb = MakeIo(c, false);
-  if (!pb) return AVERROR(ENOMEM);
+  if (!pb) return fail(AVERROR(ENOMEM));
   AVFormatContext* ctx = *ps ? *ps : ff.avformat_alloc_context();
   if (!ctx) {
     FreeIo(&pb);

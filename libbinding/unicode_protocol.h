@@ -37,7 +37,8 @@ int UnicodeClose(TUnicodeConnection& c);
 void RegisterUnicodeProtocol();
 bool UnicodeProtocolRegistered();
 
-// avformat_open_input that also serves "unicode:utf8:" URLs; the context it
+// avformat_open_input that also serves "unicode:utf8:" URLs (a failure frees
+// a context passed in, as the library does); the context it
 // makes must be closed with CloseInputUrl.
 int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
                   AVDictionary** options);

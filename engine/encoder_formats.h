@@ -1,0 +1,37 @@
+// Picture and sample parameters an encoder accepts.
+//
+// The engine asks for the source's (or the user's) values; an encoder that
+// lists what it supports gets the nearest thing it can open with.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/codec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+#include <libavutil/samplefmt.h>
+}
+
+// The requested format when the encoder lists it (or lists nothing), else
+// the first one it lists. Encoders that code full-range pictures only
+// (MJPEG) get the full-range twin of a limited-range YUV request.
+AVPixelFormat ChooseEncoderPixelFormat(const AVCodec* codec, int requested);
+
+// The requested format when listed (or nothing is listed), else the first listed.
+AVSampleFormat ChooseEncoderSampleFormat(const AVCodec* codec, int requested);
+
+// The requested rate when listed (or nothing is listed), else the listed
+// rate closest to it.
+int ChooseEncoderSampleRate(const AVCodec* codec, int requested);
+
+// The layout from the mask when it has `channels` channels, else the
+// default one for that count; an encoder that lists layouts and lacks that
+// one gets the first listed layout with the same channel count.
+void ChooseEncoderChannelLayout(const AVCodec* codec, std::int64_t mask, int channels,
+                                AVChannelLayout* layout);
+
+// The requested rate, or the listed rate nearest to it when the encoder
+// lists rates and the rate is not forced.
+AVRational ChooseEncoderFrameRate(const AVCodec* codec, AVRational requested, bool forced);

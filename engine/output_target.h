@@ -1,0 +1,37 @@
+// The file an output container writes, and when an existing file is replaced.
+//
+// Creating an output only prepares it: an existing file of that name is left
+// as it is until the engine writes the output's header, so an output that is
+// created and then dropped (a test of the settings, a cancelled queue)
+// destroys nothing. Whether a name that is taken may be used at all is the
+// caller's decision.
+#pragma once
+
+#include <string>
+
+class TCustomFFmpeg;
+struct AVDictionary;
+struct AVFormatContext;
+
+// The local path behind a library file name ("file:" URLs, plain paths and
+// "unicode:utf8:" URLs); empty for other protocols.
+std::string LocalOutputPath(const std::string& libraryName);
+
+// True when both names are local paths of one existing file.
+bool SameLocalFile(const std::string& libraryNameA, const std::string& libraryNameB);
+
+// Prepares oc's byte stream (nothing for formats without a file): a name
+// that is free is created and opened now; an existing local file must be
+// writable and is opened by WriteOutputHeader. 0 or a negative library code.
+int OpenOutputTarget(AVFormatContext* oc);
+
+// True when oc's byte stream is still to be opened by WriteOutputHeader.
+bool OutputTargetPending(const AVFormatContext* oc);
+
+// Writes the header of output entry `file`: opens the pending byte stream
+// (this replaces an existing file), initialises the bitstream filters of its
+// streams from their parameters and hands `options` to the library's header
+// writing. Streams must have their parameters and time bases by then.
+// Returns the library's result (negative on failure); a failing filter
+// raises as WritePacket's do when ExitOnError is set.
+int WriteOutputHeader(TCustomFFmpeg& e, int file, AVDictionary** options);
