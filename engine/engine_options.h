@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine_types.h"
@@ -120,4 +121,11 @@ struct TEngineOptions {
   TBitstreamFilterChain AudioBitstreamFilters;
   TBitstreamFilterChain SubtitleBitstreamFilters;
   std::array<std::array<TBitstreamFilterChain, MaxStreamsPerFile>, MaxFiles> BitstreamFilters;
+
+  // Settings the disc presets make that today's libraries keep in one
+  // encoder's or one muxer's own option table ("scan_offset" of the MPEG-2
+  // encoder, "muxrate" of the MPEG muxers) rather than the generic ones.
+  // The next output applies them where its encoder or muxer knows them.
+  std::vector<std::pair<std::string, std::string>> VideoEncoderPrivateOptions;
+  std::vector<std::pair<std::string, std::string>> MuxerPrivateOptions;
 };

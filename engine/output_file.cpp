@@ -10,6 +10,7 @@
 #include "engine/empty_output_file.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/output_target.h"
+#include "engine/private_options.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/unicode_protocol.h"
@@ -221,6 +222,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
   SetMuxerOption(oc, "preload", std::int64_t(double(e.MuxPreload) * 1000000));
   oc->max_delay = int(double(e.MuxMaxDelay) * 1000000);
   SetMuxerOption(oc, "loop", e.LoopOutput);
+  SetPrivateOptions(oc->priv_data, e.MuxerPrivateOptions);
   if (e.OptionContexts.Allocated())
     CopyContextOptions(e, oc, e.OptionContexts.FormatContext.get(), AV_OPT_FLAG_ENCODING_PARAM);
 
@@ -254,6 +256,8 @@ int OpenOutputFile(TCustomFFmpeg& e, const std::string& fileName, bool join) {
   if (result < 0) Discard(e, oc, file, registered, codecCount);
   e.ForcedOutputFormat = nullptr;
   e.ForcedInputFormat = nullptr;
+  e.VideoEncoderPrivateOptions.clear();
+  e.MuxerPrivateOptions.clear();
   return result;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/encoder_aliases.h"
 #include "engine/encoder_formats.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/private_options.h"
 #include "engine/output_file.h"
 #include "engine/rc_override.h"
 #include "libbinding/ffapi.h"
@@ -223,6 +224,7 @@ void NewVideoStream(TCustomFFmpeg& e, AVFormatContext* oc) {
     } else {
       e.OutputCodecs[e.OutputCodecCount] = choice.Codec;
       ConfigureVideoEncoder(e, s, choice, overrides);
+      SetPrivateOptions(s.Context->priv_data, e.VideoEncoderPrivateOptions);
     }
   } catch (...) {
     e.VideoCodecName.clear();

@@ -87,6 +87,32 @@ constexpr TTargetPreset kTargetPresets[] = {
      Same("yuv422p"), nullptr},
 };
 
+// Preset settings that today's libraries no longer take through their
+// generic option tables: they go to the next output's video encoder or
+// muxer instead (value nullptr: the preset's value as it is).
+struct TPrivateRoute {
+  std::string_view name;
+  std::string_view value;  // empty: any value
+  bool muxer;
+  const char* privateName;
+  const char* privateValue;
+};
+
+constexpr TPrivateRoute kPrivateRoutes[] = {
+    {"flags", "+scan_offset", false, "scan_offset", "1"},
+    {"muxrate", "", true, "muxrate", nullptr},
+};
+
+bool RouteToPrivateOptions(TCustomFFmpeg& e, std::string_view name, const char* value) {
+  for (const TPrivateRoute& r : kPrivateRoutes) {
+    if (r.name != name || (!r.value.empty() && r.value != value)) continue;
+    auto& list = r.muxer ? e.MuxerPrivateOptions : e.VideoEncoderPrivateOptions;
+    list.emplace_back(r.privateName, r.privateValue ? r.privateValue : value);
+    return true;
+  }
+  return false;
+}
+
 // 25, 29.97 and 23.976 frames a second, as rates times 1000.
 int NormOfRate(long long rateTimes1000) {
   if (rateTimes1000 == 25000) return nmPal;
@@ -153,7 +179,8 @@ void ApplyTarget(TCustomFFmpeg& e, const std::string& type, const std::string& n
   SetFrameRate(e, kNormFrameRates[n]);
   for (std::size_t i = 0; i < kLibraryOptionCount; ++i)
     if (const char* v = preset.libraryOptions[i].For(n))
-      SetCodecOption(e, kLibraryOptionNames[i], v);
+      if (!RouteToPrivateOptions(e, kLibraryOptionNames[i], v))
+        SetCodecOption(e, kLibraryOptionNames[i], v);
   e.AudioSampleRate = preset.sampleRate;
   if (preset.channels == TChannelRule::Stereo || e.AudioChannels == 1) e.AudioChannels = 2;
   if (preset.muxPreload > 0) e.MuxPreload = preset.muxPreload;

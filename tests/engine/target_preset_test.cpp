@@ -8,6 +8,7 @@
 
 #include "engine/custom_ffmpeg.h"
 #include "engine/ffmpeg_exception.h"
+#include "engine/output_file.h"
 #include "engine/value_options.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/unicode_protocol.h"
@@ -238,6 +239,37 @@ TEST_F(TargetPresetTest, NormFromTheInputsCodecClock) {
   EXPECT_EQ(576, e.FrameHeight);
   EXPECT_EQ(25, e.FrameRate.num);
   EXPECT_TRUE(Logged("1 Assuming PAL for target."));
+}
+
+// The MPEG-2 encoder's scan offset and the MPEG muxers' mux rate live in
+// their own option tables today; the created output must still get them.
+TEST_F(TargetPresetTest, PrivateSettingsReachTheOutputsEncoderAndMuxer) {
+  struct {
+    const char* target;
+    const char* name;
+    std::int64_t muxRate;  // -1: not set by the preset
+    bool scanOffset;
+  } cases[] = {{"pal-vcd", "a.mpg", 1411200, false},
+               {"pal-svcd", "b.mpg", -1, true},
+               {"pal-dvd", "c.vob", 10080000, false}};
+  for (const auto& c : cases) {
+    TCustomFFmpeg out;
+    out.Reinitialize();
+    SetTarget(out, c.target);
+    ASSERT_TRUE(OpenOutputFile(out, dir.File(c.name))) << out.LastError;
+    AVFormatContext* oc = out.OutputFiles[0];
+    std::int64_t muxRate = 0;
+    ASSERT_GE(ff.av_opt_get_int(oc->priv_data, "muxrate", 0, &muxRate), 0);
+    if (c.muxRate > 0) EXPECT_EQ(c.muxRate, muxRate) << c.target;
+    AVCodecContext* video = out.OutputCodecContext(0, 0);
+    ASSERT_NE(nullptr, video);
+    std::int64_t scanOffset = 0;
+    ASSERT_GE(ff.av_opt_get_int(video->priv_data, "scan_offset", 0, &scanOffset), 0) << c.target;
+    EXPECT_EQ(c.scanOffset, scanOffset != 0) << c.target;
+    // Nothing is left for the next output.
+    EXPECT_TRUE(out.MuxerPrivateOptions.empty());
+    EXPECT_TRUE(out.VideoEncoderPrivateOptions.empty());
+  }
 }
 
 }  // namespace
