@@ -1,0 +1,3 @@
+#include "converter/ffmpeg_task.h"
+
+TFFmpeg::~TFFmpeg() { Stop(); }
