@@ -1,5 +1,11 @@
 #include "engine/custom_ffmpeg.h"
-#include "engine/ffmpeg_exception.h"
+#include "engine/stream_setup.h"
+#include "engine/transcode_loop.h"
 
-// Stream mapping, codec set-up and the transcode loop plug in here.
-void TCustomFFmpeg::Transcode() { throw FFmpegException("Transcoding is not available"); }
+// The tables live for this run only: leaving here, normally or by an
+// error, releases them (before Execute closes what is still open).
+void TCustomFFmpeg::Transcode() {
+  TRunTables tables;
+  SetupStreams(*this, tables);
+  RunTranscodeLoop(*this, tables);
+}
