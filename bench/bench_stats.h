@@ -1,0 +1,13 @@
+// Small statistics for benchmark samples.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+// The median (mean of the middle two for an even count); 0 when empty.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
