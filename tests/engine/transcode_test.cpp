@@ -219,7 +219,8 @@ TEST_F(TranscodeTest, PausedRunResumesAndFinishes) {
   worker->WaitFor();
   EXPECT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
   EXPECT_TRUE(e.Finished);
-  const TStreamReadBack* audio = ReadBack(out.File("paused.mp2")).Find("audio");
+  const TReadBack audioFile = ReadBack(out.File("paused.mp2"));
+  const TStreamReadBack* audio = audioFile.Find("audio");
   ASSERT_NE(audio, nullptr);
   EXPECT_NEAR(audio->duration, 2.0, 0.05);
 }
@@ -335,7 +336,8 @@ TEST_F(TranscodeTest, CopyStartsAtAKeyFrameUnlessToldOtherwise) {
     Prepare();
     Open({Source("av.avi")}, out.File("copied.avi"), c.options, false, true);
     Run();
-    const TStreamReadBack* video = ReadBack(out.File("copied.avi")).Find("video");
+    const TReadBack videoFile = ReadBack(out.File("copied.avi"));
+    const TStreamReadBack* video = videoFile.Find("video");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->packets, c.packets);
   }
@@ -401,7 +403,8 @@ TEST_F(TranscodeTest, CopiedSubtitlesKeepTheirTimes) {
   Open({Source("av.avi"), srt}, out.File("copied.mkv"), "scodec=copy");
   Run();
   EXPECT_TRUE(e.Finished);
-  const TStreamReadBack* subtitle = ReadBack(out.File("copied.mkv")).Find("subtitle");
+  const TReadBack subtitleFile = ReadBack(out.File("copied.mkv"));
+  const TStreamReadBack* subtitle = subtitleFile.Find("subtitle");
   ASSERT_NE(subtitle, nullptr);
   EXPECT_EQ(subtitle->codec, "subrip");
   EXPECT_EQ(subtitle->packets, 2);
