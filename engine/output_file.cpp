@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 
 #include "engine/codec_lookup.h"
 #include "engine/codec_options.h"
 #include "engine/custom_ffmpeg.h"
 #include "engine/empty_output_file.h"
+#include "engine/encoder_aliases.h"
 #include "engine/ffmpeg_exception.h"
 #include "engine/output_target.h"
 #include "engine/private_options.h"
@@ -119,6 +121,17 @@ std::string CreationTime(std::int64_t seconds) {
   return text;
 }
 
+// The MP4 muxer has no tag for AMR-NB sound; the 3GP muxer writes the same
+// file structure with it, so an ".mp4" of a phone profile keeps its sound.
+const AVOutputFormat* MuxerForAudio(const AVOutputFormat* fmt, const std::string& audioCodec) {
+  if (audioCodec.empty() || std::strcmp(fmt->name, "mp4") != 0) return fmt;
+  const TEncoderChoice choice = ResolveEncoderName(audioCodec);
+  const bool amrNb = choice.BuiltInAmrNb || (choice.Codec && choice.Codec->id == AV_CODEC_ID_AMR_NB);
+  if (!amrNb) return fmt;
+  const AVOutputFormat* threeGp = ff.av_guess_format("3gp", nullptr, nullptr);
+  return threeGp ? threeGp : fmt;
+}
+
 void SetMuxerOption(AVFormatContext* oc, const char* name, std::int64_t value) {
   if (ff.av_opt_find(oc, name, nullptr, 0, AV_OPT_SEARCH_CHILDREN))
     ff.av_opt_set_int(oc, name, value, AV_OPT_SEARCH_CHILDREN);
@@ -170,6 +183,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
   const AVOutputFormat* fmt = e.ForcedOutputFormat;
   if (!fmt) fmt = ff.av_guess_format(nullptr, fileName.c_str(), nullptr);
   if (!fmt) throw TOpenFailure{"Unable to find a suitable output format for '" + fileName + "'"};
+  fmt = MuxerForAudio(fmt, e.AudioCodecName);
   const std::string libraryName = LibraryFileName(fileName);
   int r = ff.avformat_alloc_output_context2(&oc, fmt, nullptr, libraryName.c_str());
   if (r < 0 || !oc) throw TOpenFailure{FormatOpenError(fileName, r < 0 ? r : AVERROR(ENOMEM))};
