@@ -1,41 +1,49 @@
 // quorvex-cli: the command-line front end.
 #include <clocale>
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <vector>
 
-#include "libbinding/ffapi.h"
-#include "libbinding/library_table.h"
-#include "libbinding/loader.h"
-
-namespace {
-
-int PrintVersions() {
-  TFFmpegLoader& loader = TFFmpegLoader::Instance();
-  if (!loader.LoadLibraries(RequiredLibraries)) {
-    std::fprintf(stderr, "%s\n", loader.LastError().c_str());
-    return 1;
-  }
-  struct Row {
-    const char* name;
-    unsigned (*version)();
-  };
-  const Row rows[] = {{"avutil", ff.avutil_version},     {"avcodec", ff.avcodec_version},
-                      {"avformat", ff.avformat_version}, {"avfilter", ff.avfilter_version},
-                      {"swscale", ff.swscale_version},   {"swresample", ff.swresample_version}};
-  std::printf("quorvex-cli 0.1\n");
-  for (const Row& r : rows) {
-    unsigned v = r.version();
-    std::printf("  lib%-10s %u.%u.%u\n", r.name, v >> 16, (v >> 8) & 0xff, v & 0xff);
-  }
-  return 0;
-}
-
-}  // namespace
+#include "cli/cli_arguments.h"
+#include "cli/info_command.h"
+#include "cli/profile_command.h"
+#include "cli/profile_listing.h"
+#include "cli/queue_run.h"
+#include "cli/raw_command.h"
+#include "cli/stop_signal.h"
+#include "cli/usage_text.h"
+#include "cli/version_command.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  if (argc >= 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0))
-    return PrintVersions();
-  std::fprintf(stderr, "usage: quorvex-cli --version\n");
-  return 2;
+  const auto parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (const auto* error = std::get_if<TUsageError>(&parsed)) {
+    std::fprintf(stderr, "quorvex-cli: %s\n\n%s", error->Message.c_str(), UsageText());
+    return kExitUsage;
+  }
+  const TCliRequest& request = std::get<TCliRequest>(parsed);
+  switch (request.Mode) {
+    case cmHelp:
+      std::fputs(UsageText(), stdout);
+      return kExitOk;
+    case cmVersion:
+      return RunVersionCommand();
+    case cmListProfiles:
+      std::fputs(ProfileListText().c_str(), stdout);
+      return kExitOk;
+    case cmShowProfile:
+      std::fputs(ProfileDetailText(request.Profile).c_str(), stdout);
+      return kExitOk;
+    case cmInfo:
+      return RunInfoCommand(request.Files.at(0));
+    case cmProfile: {
+      TStopSignal stop;  // from here on Ctrl-C stops instead of killing
+      return RunProfileCommand(request, stop);
+    }
+    case cmRaw: {
+      TStopSignal stop;
+      return RunRawCommand(request, stop);
+    }
+  }
+  return kExitUsage;
 }

@@ -1,0 +1,154 @@
+#include "cli/progress_board.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "cli/display_format.h"
+
+namespace {
+
+int TerminalWidth(std::FILE* out) {
+  winsize size{};
+  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+}  // namespace
+
+const char* RowStateText(TRowState state) {
+  static const char* const kTexts[] = {"等待", "转换中...", "完成", "失败", "停止"};
+  return kTexts[state];
+}
+
+std::int64_t TProgressBoard::Since(TClock::time_point from, TClock::time_point now) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count();
+}
+
+void TProgressBoard::SetRows(std::vector<TBoardRow> rows) {
+  std::lock_guard g(lock_);
+  rows_ = std::move(rows);
+  nextToStart_ = 0;
+}
+
+void TProgressBoard::RunStarted(int concurrency, TClock::time_point now) {
+  std::lock_guard g(lock_);
+  for (int i = 0; i < concurrency; ++i) StartNextWaiting(now);
+}
+
+void TProgressBoard::StartNextWaiting(TClock::time_point now) {
+  if (nextToStart_ >= int(rows_.size())) return;
+  TBoardRow& row = rows_[nextToStart_++];
+  if (row.State != rsWaiting) return;
+  row.State = rsRunning;
+  row.Started = now;
+}
+
+std::string TProgressBoard::NameOf(int task) const {
+  return task >= 0 && task < int(rows_.size()) ? rows_[task].Name : std::string();
+}
+
+void TProgressBoard::Progress(int task, std::int64_t currentMs, std::int64_t totalMs,
+                              TClock::time_point now) {
+  std::lock_guard g(lock_);
+  if (task < 0 || task >= int(rows_.size())) return;
+  TBoardRow& row = rows_[task];
+  if (row.State == rsWaiting) {  // started earlier than the board assumed
+    row.State = rsRunning;
+    row.Started = now;
+  }
+  row.CurrentMs = currentMs;
+  row.TotalMs = totalMs;
+  row.Reported = true;
+}
+
+void TProgressBoard::Terminated(int task, bool finished, bool exception, const std::string& message,
+                                TClock::time_point now) {
+  std::lock_guard g(lock_);
+  if (task < 0 || task >= int(rows_.size())) return;
+  TBoardRow& row = rows_[task];
+  row.State = finished ? rsFinished : exception ? rsFailed : rsStopped;
+  if (exception) row.Message = message;
+  if (finished && row.TotalMs > 0) row.CurrentMs = row.TotalMs;
+  EraseBlock();
+  std::string line = std::string("[") + RowStateText(row.State) + "] " + row.Name;
+  if (!row.Output.empty() && finished) line += " -> " + row.Output;
+  // A failure's message has come through the log already.
+  std::fprintf(options_.Out, "%s\n", line.c_str());
+  std::fflush(options_.Out);
+  // The component starts the next waiting task when one ends.
+  StartNextWaiting(now);
+}
+
+void TProgressBoard::Log(int task, TLogLevel level, const std::string& message) {
+  if (level > options_.LogLevel || message.empty()) return;
+  std::lock_guard g(lock_);
+  std::fflush(options_.Out);
+  EraseBlock();
+  const std::string name = NameOf(task);
+  const bool error = level <= llError;
+  std::string line = error ? "错误" : "日志";
+  if (!name.empty()) line += " [" + name + "]";
+  line += ": " + message;
+  std::fprintf(options_.Err, "%s\n", line.c_str());
+  std::fflush(options_.Err);
+}
+
+void TProgressBoard::Note(const std::string& text) {
+  std::lock_guard g(lock_);
+  EraseBlock();
+  std::fprintf(options_.Err, "%s\n", text.c_str());
+  std::fflush(options_.Err);
+}
+
+void TProgressBoard::EraseBlock() {
+  if (!options_.Terminal || drawnLines_ == 0) return;
+  // Up to the block's first line, then clear to the end of the screen.
+  std::fprintf(options_.Out, "\x1b[%dA\r\x1b[J", drawnLines_);
+  std::fflush(options_.Out);
+  drawnLines_ = 0;
+}
+
+void TProgressBoard::DrawBlock(TClock::time_point now) {
+  const int width = TerminalWidth(options_.Out) - 1;  // no wrap, so the line count holds
+  std::string block;
+  int lines = 0;
+  for (const TBoardRow& row : rows_) {
+    if (row.State != rsRunning) continue;
+    const TProgressSnapshot p{row.Name, row.CurrentMs, row.TotalMs, Since(row.Started, now)};
+    block += "\r\x1b[2K" + ProgressLine(p, width) + "\n";
+    ++lines;
+  }
+  if (drawnLines_ > 0) std::fprintf(options_.Out, "\x1b[%dA", drawnLines_);
+  std::fputs(block.c_str(), options_.Out);
+  if (lines < drawnLines_) std::fputs("\x1b[J", options_.Out);
+  std::fflush(options_.Out);
+  drawnLines_ = lines;
+}
+
+void TProgressBoard::Tick(TClock::time_point now) {
+  std::lock_guard g(lock_);
+  lastNow_ = now;
+  if (options_.Terminal) {
+    DrawBlock(now);
+    return;
+  }
+  for (TBoardRow& row : rows_) {
+    if (row.State != rsRunning || !row.Reported) continue;
+    if (row.Printed && Since(row.LastPlainLine, now) < options_.PlainIntervalMs) continue;
+    const TProgressSnapshot p{row.Name, row.CurrentMs, row.TotalMs, Since(row.Started, now)};
+    std::fprintf(options_.Out, "%s\n", PlainProgressLine(p).c_str());
+    row.Printed = true;
+    row.LastPlainLine = now;
+  }
+  std::fflush(options_.Out);
+}
+
+void TProgressBoard::Close() {
+  std::lock_guard g(lock_);
+  EraseBlock();
+}
+
+std::vector<TBoardRow> TProgressBoard::Rows() const {
+  std::lock_guard g(lock_);
+  return rows_;
+}

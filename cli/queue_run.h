@@ -1,0 +1,37 @@
+// Runs the tasks of a converter component with the progress board until
+// the run ends or Ctrl-C stops it, and turns the outcome into the final
+// table and the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/display_format.h"
+#include "cli/progress_board.h"
+#include "cli/stop_signal.h"
+#include "converter/ffmpeg_vcl.h"
+
+// Exit statuses of the command line.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130;
+
+struct TQueueOutcome {
+  std::vector<TBoardRow> Rows;  // by task index
+  bool Interrupted = false;
+};
+
+// Installs the component's OnLog, OnProgress and OnTerminate (removed again
+// before returning), starts the tasks `concurrency` at a time and waits for
+// the end of the run; Ctrl-C calls StopConvert from this thread, so every
+// started output is closed properly. rows: one per task, in task order.
+// A Ctrl-C that came before the run starts nothing.
+TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoardRow> rows,
+                       int concurrency, TStopSignal& stop);
+
+// A row's table line: its output and the size on disk, when the file exists.
+TResultRow ResultRowOf(const TBoardRow& row, const std::string& file);
+// kExitInterrupted after Ctrl-C; else kExitFailed when any row did not
+// finish; else kExitOk.
+int ExitStatusOf(const std::vector<TResultRow>& rows, bool interrupted);

@@ -1,0 +1,37 @@
+#include "cli/usage_text.h"
+
+const char* UsageText() {
+  return R"usage(用法:
+  quorvex-cli --version
+  quorvex-cli --list-profiles
+  quorvex-cli --show-profile N
+  quorvex-cli --info FILE
+  quorvex-cli --profile N [--set LIST=ITEM]... [--filters hflip,vflip,negate]
+              [--cut HH:MM:SS-HH:MM:SS] [--out DIR] [--overwrite] [-j N] [-v LEVEL] FILE...
+  quorvex-cli [INPUT OPTIONS] -i INPUT [[INPUT OPTIONS] -i INPUT]... [--join]
+              [OUTPUT OPTIONS] [--overwrite] [-v LEVEL] OUTPUT
+
+转换类型:
+  --profile N        按第 N 个转换类型(见 --list-profiles)及其默认选项转换
+  --set LIST=ITEM    改变一个选项; LIST 为 video-encoder, video-bitrate, resolution,
+                     frame-rate, audio-encoder, audio-bitrate, sample-rate, channels,
+                     aspect, volume; ITEM 为选项的文字或它在列表中的位置(从 1 起)
+  --filters LIST     视频滤镜: hflip(水平翻转), vflip(垂直翻转), negate(负片)
+  --cut A-B          只转换 A 到 B 这一段(仅限一个文件)
+  --out DIR          输出目录, 默认 ~/Video_Directory (不存在时自动创建)
+  --overwrite        覆盖已存在的输出文件; 否则生成 "(New_n)" 新文件名
+  -j N               同时转换 N 个文件 (1 到 10, 默认 1)
+
+直接选项:
+  -name value 或 -name  转换引擎的选项; 第一个 -i 之前的属于输入, 最后一个 -i
+                     之后的属于输出, 最后一个参数为输出文件
+  --join             把所有输入文件连接成一个输出文件
+  --overwrite, -y    允许覆盖已存在的输出文件
+
+其它:
+  -v LEVEL           日志级别 0 到 4 (默认 1: 只显示错误; 2 起显示库的信息行)
+  Ctrl-C             停止转换; 已开始的输出文件正常结束
+
+退出状态: 0 全部完成, 1 有文件失败, 2 用法错误, 130 被 Ctrl-C 停止
+)usage";
+}

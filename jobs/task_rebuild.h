@@ -1,0 +1,45 @@
+// Rebuilding the converter component's tasks from the job slots when the
+// queue starts: one task per Used slot, in slot order, so that a task's
+// index is its row.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "converter/ffmpeg_vcl.h"
+#include "jobs/frame_server.h"
+#include "jobs/job_log.h"
+#include "jobs/job_slots.h"
+#include "jobs/output_naming.h"
+
+// The described duration of a frame-server script whose opening failed.
+inline constexpr std::string_view kFailedScriptDuration = "00:00:10.00";
+// Re-adds of such a script before its task is kept.
+inline constexpr int kScriptReopenAttempts = 5;
+
+struct TRebuiltTask {
+  int Slot = -1;
+  std::string OutputName;  // the name the output was opened under
+  bool OutputOpened = false;
+  std::string OutputError;  // SetOutput's reason when it refused
+};
+
+struct TRebuildResult {
+  bool Ok = true;
+  // When not Ok: the slot whose source no longer opens (-1 when the output
+  // folder could not be made) and the reason.
+  int FailedSlot = -1;
+  std::string Message;
+  std::vector<TRebuiltTask> Tasks;  // by task index
+};
+
+// Makes outputDir (with its parents) when missing, clears the component's
+// tasks and adds each Used slot's input and output. A source that no longer
+// opens ends the rebuild there. A refused output is recorded and otherwise
+// ignored: that task then ends at once with the engine's message when it is
+// started. A ".avs" source whose description shows the failed-script
+// duration is registered with the frame server and added again, up to five
+// times; a failed registration does not end the start.
+TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::string& outputDir,
+                            TExistingOutputPolicy policy, TJobLog& log,
+                            IFrameServerRegistration& frameServer);

@@ -1,0 +1,237 @@
+// The built quorvex-cli run on generated media: conversions, the result
+// table, exit statuses and Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/child_process.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/read_back.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCli = QUORVEX_CLI_PATH;
+constexpr const char* kFlacProfile = "36";  // "FLAC音频格式"
+constexpr const char* kAviProfile = "1";    // "电脑上使用的AVI/MPEG视频"
+
+// A progress line of output that is not a terminal: "name: 40% ...".
+bool IsProgressLine(const std::string& line) {
+  return line.find("% ") != std::string::npos && line.find(": ") != std::string::npos;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class CliEndToEndTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureLibrariesLoaded();
+    media_ = new TempDir;
+    MakeMediaFile({.container = "avi", .duration = 1.0}, media_->File("clip.avi"));
+    // Long enough, and converted to a large enough size, to be caught running.
+    MakeMediaFile({.container = "avi", .duration = 12.0, .width = 160, .height = 120},
+                  media_->File("long.avi"));
+    fs::copy_file(media_->File("long.avi"), media_->File("long2.avi"));
+    std::ofstream(media_->File("broken.avi")) << "this is no video";
+  }
+  static void TearDownTestSuite() {
+    delete media_;
+    media_ = nullptr;
+  }
+
+  TChildResult Run(const std::vector<std::string>& args,
+                   const std::function<void(const std::string&, pid_t)>& onLine = {}) {
+    return RunChild(kCli, args, home_.File("stderr.txt"), {"HOME=" + home_.Path()}, onLine);
+  }
+  std::string Out(const std::string& name) const { return home_.File("out/" + name); }
+  static std::string Media(const std::string& name) { return media_->File(name); }
+
+  static TempDir* media_;
+  TempDir home_;
+};
+
+TempDir* CliEndToEndTest::media_ = nullptr;
+
+TEST_F(CliEndToEndTest, ProfileConversionToTheDefaultFolder) {
+  const TChildResult r = Run({"--profile", kFlacProfile, Media("clip.avi")});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  const std::string output = home_.File("Video_Directory/clip.flac");
+  const TReadBack file = ReadBack(output);
+  ASSERT_EQ(file.streams.size(), 1u);
+  EXPECT_EQ(file.streams[0].codec, "flac");
+  EXPECT_NEAR(file.streams[0].duration, 1.0, 0.1);
+  EXPECT_NE(r.Out.find("完成"), std::string::npos);
+  EXPECT_NE(r.Out.find(output), std::string::npos);
+}
+
+TEST_F(CliEndToEndTest, ChosenItemsReachTheOutput) {
+  const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=320*240", "--set",
+                              "video-encoder=MPEG4 视频压缩器", "--set", "audio-encoder=2",
+                              "--filters", "hflip", "--cut", "00:00:00-00:00:05", "--out",
+                              home_.File("out"), Media("long.avi")});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  const TReadBack file = ReadBack(Out("long.avi"));
+  const TStreamReadBack* video = file.Find("video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->codec, "mpeg4");
+  EXPECT_EQ(video->width, 320);
+  EXPECT_EQ(video->height, 240);
+  EXPECT_NEAR(video->duration, 5.0, 0.3);
+  ASSERT_NE(file.Find("audio"), nullptr);
+  EXPECT_EQ(file.Find("audio")->codec, "flac");
+}
+
+TEST_F(CliEndToEndTest, ExistingOutputsGetNewNamesUnlessOverwritten) {
+  fs::create_directories(home_.File("out"));
+  std::ofstream(Out("clip.flac")) << "keep me";
+  const std::vector<std::string> args{"--profile", kFlacProfile, "--out", home_.File("out"),
+                                      Media("clip.avi")};
+  ASSERT_EQ(Run(args).Status, 0);
+  ASSERT_EQ(Run(args).Status, 0);
+  std::ifstream kept(Out("clip.flac"));
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "keep me");
+  EXPECT_EQ(ReadBack(Out("clip(New_1).flac")).streams.at(0).codec, "flac");
+  EXPECT_EQ(ReadBack(Out("clip(New_2).flac")).streams.at(0).codec, "flac");
+
+  std::vector<std::string> overwrite = args;
+  overwrite.insert(overwrite.begin(), "--overwrite");
+  ASSERT_EQ(Run(overwrite).Status, 0);
+  EXPECT_EQ(ReadBack(Out("clip.flac")).streams.at(0).codec, "flac");
+  EXPECT_FALSE(fs::exists(Out("clip(New_3).flac")));
+}
+
+TEST_F(CliEndToEndTest, TheSourceIsNeverOverwritten) {
+  const std::string folder = home_.File("same");
+  fs::create_directories(folder);
+  fs::copy_file(Media("clip.avi"), folder + "/clip.avi");
+  const auto size = fs::file_size(folder + "/clip.avi");
+  const TChildResult r =
+      Run({"--profile", kAviProfile, "--overwrite", "--out", folder, folder + "/clip.avi"});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_EQ(fs::file_size(folder + "/clip.avi"), size);
+  EXPECT_EQ(ReadBack(folder + "/clip(New_1).avi").Find("video")->codec, "mpeg4");
+}
+
+TEST_F(CliEndToEndTest, AFileThatCannotBeConvertedFailsAndTheNextOneConverts) {
+  const TChildResult r = Run({"--profile", kFlacProfile, "--out", home_.File("out"),
+                              Media("broken.avi"), home_.File("missing.avi"), Media("clip.avi")});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  EXPECT_EQ(Count(r.Out, "失败"), 2u) << r.Out;
+  EXPECT_NE(r.Err.find("无法识别的音频或视频文件！" + Media("broken.avi")), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("missing.avi"), std::string::npos) << r.Err;
+  EXPECT_EQ(ReadBack(Out("clip.flac")).streams.at(0).codec, "flac");
+  EXPECT_FALSE(fs::exists(Out("broken.flac")));
+}
+
+TEST_F(CliEndToEndTest, TwoFilesRunAtOnce) {
+  const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "-j", "2",
+                              "--out", home_.File("out"), Media("long.avi"), Media("long2.avi")});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  // Both report progress before either has finished.
+  const std::string beforeEnd = r.Out.substr(0, r.Out.find("[完成]"));
+  EXPECT_NE(beforeEnd.find("long.avi: "), std::string::npos) << r.Out;
+  EXPECT_NE(beforeEnd.find("long2.avi: "), std::string::npos) << r.Out;
+  for (const char* name : {"long.avi", "long2.avi"})
+    EXPECT_EQ(ReadBack(Out(name)).Find("video")->width, 1280);
+}
+
+TEST_F(CliEndToEndTest, CtrlCStopsWithAPlayableOutput) {
+  bool signalled = false;
+  const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "--out",
+                              home_.File("out"), Media("long.avi")},
+                             [&](const std::string& line, pid_t pid) {
+                               if (!signalled && IsProgressLine(line)) {
+                                 signalled = true;
+                                 kill(pid, SIGINT);
+                               }
+                             });
+  ASSERT_TRUE(signalled) << r.Out;
+  EXPECT_EQ(r.Status, 130) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("停止"), std::string::npos) << r.Out;
+  // Closed with its index: the file reads back to its last packet.
+  const TReadBack file = ReadBack(Out("long.avi"));
+  ASSERT_NE(file.Find("video"), nullptr);
+  EXPECT_GT(file.Find("video")->packets, 0);
+  EXPECT_LT(file.Find("video")->duration, 12.0);
+  EXPECT_GT(file.duration, 0);
+}
+
+TEST_F(CliEndToEndTest, RawForm) {
+  const TChildResult r = Run({"-i", Media("clip.avi"), "-i", Media("clip.avi"), "--join", "-vn",
+                              "-acodec", "flac", home_.File("joined.flac")});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  const TReadBack file = ReadBack(home_.File("joined.flac"));
+  ASSERT_EQ(file.streams.size(), 1u);
+  EXPECT_NEAR(file.streams[0].duration, 2.0, 0.15);
+  // The output exists now: not replaced without permission.
+  const TChildResult again = Run({"-i", Media("clip.avi"), "-vn", home_.File("joined.flac")});
+  EXPECT_EQ(again.Status, 1);
+  EXPECT_NEAR(ReadBack(home_.File("joined.flac")).streams[0].duration, 2.0, 0.15);
+  // An option the engine refuses.
+  const TChildResult refused =
+      Run({"-i", Media("clip.avi"), "-vcodec", "no_such_codec", home_.File("x.avi")});
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_NE(refused.Err.find("no_such_codec"), std::string::npos) << refused.Err;
+}
+
+TEST_F(CliEndToEndTest, Info) {
+  const TChildResult r = Run({"--info", Media("clip.avi")});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Out.find("Format Name: avi"), std::string::npos) << r.Out;
+  EXPECT_EQ(Run({"--info", Media("broken.avi")}).Status, 1);
+}
+
+TEST_F(CliEndToEndTest, BadUsage) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"--profile", "99", Media("clip.avi")},
+      {"--profile", kAviProfile, "--set", "resolution=999*999", Media("clip.avi")},
+      {"--profile", kFlacProfile, "--set", "resolution=2", Media("clip.avi")},
+      {"--profile", kAviProfile, "--cut", "00:00:01-00:00:02", Media("clip.avi"), Media("clip.avi")},
+  };
+  for (const auto& args : cases) {
+    const TChildResult r = Run(args);
+    EXPECT_EQ(r.Status, 2) << r.Err;
+    EXPECT_FALSE(r.Err.empty());
+  }
+  // The cut window's own refusals.
+  const TChildResult late = Run({"--profile", kAviProfile, "--cut", "00:00:00-00:00:30",
+                                 Media("clip.avi")});
+  EXPECT_EQ(late.Status, 2);
+  EXPECT_NE(late.Err.find("截取时间设置错误，不允许停止时间大于时间长度！"), std::string::npos);
+  const TChildResult reversed = Run({"--profile", kAviProfile, "--cut", "00:00:02-00:00:01",
+                                     Media("long.avi")});
+  EXPECT_EQ(reversed.Status, 2);
+  EXPECT_NE(reversed.Err.find("截取时间设置错误，不允许起始时间大于等于停止时间！"), std::string::npos);
+  EXPECT_NE(Run({"--help"}).Out.find("--profile"), std::string::npos);
+}
+
+TEST_F(CliEndToEndTest, RealFilesConvertOrFailClearly) {
+  const char* media = std::getenv("QUORVEX_MEDIA");
+  if (!media || !fs::is_directory(media)) GTEST_SKIP() << "QUORVEX_MEDIA is not set";
+  std::vector<std::string> args{"--profile", kFlacProfile, "--out", home_.File("out")};
+  for (const char* name : {"androidx-media/avi/sample.avi", "androidx-media/mp4/sample.mp4",
+                           "androidx-media/ogg/bear_vorbis.ogg", "file-type/fixture-corrupt.mkv",
+                           "file-type/fixture.wma.asf"})
+    if (fs::exists(fs::path(media) / name)) args.push_back((fs::path(media) / name).string());
+  const TChildResult r = Run(args);
+  EXPECT_LE(r.Status, 1) << r.Out << r.Err;  // no crash
+  for (std::size_t at = r.Out.find("失败"); at != std::string::npos; at = r.Out.find("失败", at + 1))
+    EXPECT_NE(r.Err.find("失败 "), std::string::npos) << "a failure without its reason\n" << r.Err;
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The progress board's output for a terminal and for a pipe, driven with
+// chosen times.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "cli/progress_board.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TClock = TProgressBoard::TClock;
+
+// A stream into memory.
+class TMemoryStream {
+ public:
+  TMemoryStream() : file_(open_memstream(&data_, &size_)) {}
+  ~TMemoryStream() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* File() const { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
+};
+
+std::vector<TBoardRow> Rows(std::initializer_list<const char*> names) {
+  std::vector<TBoardRow> rows;
+  for (const char* name : names) {
+    TBoardRow row;
+    row.Name = name;
+    row.Output = std::string("/out/") + name;
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+class ProgressBoardTest : public ::testing::Test {
+ protected:
+  TProgressBoard Board(bool terminal, TLogLevel level = llError) {
+    return TProgressBoard({out_.File(), err_.File(), terminal, level, 1000});
+  }
+  TMemoryStream out_, err_;
+  const TClock::time_point t0_ = TClock::now();
+};
+
+TEST_F(ProgressBoardTest, PlainLinesAtMostOncePerInterval) {
+  TProgressBoard board = Board(false);
+  board.SetRows(Rows({"a.avi", "b.avi"}));
+  board.RunStarted(1, t0_);
+  board.Tick(t0_ + 100ms);  // nothing reported yet
+  board.Progress(0, 2000, 10000, t0_ + 500ms);
+  board.Tick(t0_ + 500ms);
+  board.Progress(0, 3000, 10000, t0_ + 900ms);
+  board.Tick(t0_ + 900ms);  // too soon for another line
+  board.Progress(0, 6000, 10000, t0_ + 1500ms);
+  board.Tick(t0_ + 1500ms);
+  EXPECT_EQ(out_.Text(),
+            "a.avi: 20% 00:00:02 / 00:00:10 4.0x ETA 00:00:02\n"
+            "a.avi: 60% 00:00:06 / 00:00:10 4.0x ETA 00:00:01\n");
+}
+
+TEST_F(ProgressBoardTest, TheNextFileStartsWhenOneEnds) {
+  TProgressBoard board = Board(false);
+  board.SetRows(Rows({"a.avi", "b.avi", "c.avi"}));
+  board.RunStarted(2, t0_);
+  board.Terminated(1, true, false, "", t0_ + 2s);
+  board.Terminated(0, false, true, "broken", t0_ + 3s);
+  board.Progress(2, 1000, 4000, t0_ + 4s);
+  board.Tick(t0_ + 4s);
+  const auto rows = board.Rows();
+  EXPECT_EQ(rows[0].State, rsFailed);
+  EXPECT_EQ(rows[0].Message, "broken");
+  EXPECT_EQ(rows[1].State, rsFinished);
+  EXPECT_EQ(rows[2].State, rsRunning);
+  // c.avi started when b.avi ended, two seconds before its first second.
+  EXPECT_EQ(out_.Text(),
+            "[完成] b.avi -> /out/b.avi\n"
+            "[失败] a.avi\n"
+            "c.avi: 25% 00:00:01 / 00:00:04 0.5x ETA 00:00:06\n");
+}
+
+TEST_F(ProgressBoardTest, LogLinesNameTheirFileAndKeepToTheLevel) {
+  TProgressBoard board = Board(false, llError);
+  board.SetRows(Rows({"a.avi"}));
+  board.Log(0, llError, "cannot encode");
+  board.Log(0, llQuiet, "task failed");
+  board.Log(-1, llError, "no task");
+  board.Log(0, llInfo, "too chatty");
+  EXPECT_EQ(err_.Text(), "错误 [a.avi]: cannot encode\n错误 [a.avi]: task failed\n错误: no task\n");
+  TProgressBoard verbose = Board(false, llInfo);
+  verbose.SetRows(Rows({"a.avi"}));
+  verbose.Log(0, llInfo, "stream mapping");
+  EXPECT_NE(err_.Text().find("日志 [a.avi]: stream mapping\n"), std::string::npos);
+}
+
+TEST_F(ProgressBoardTest, TerminalBlockIsRedrawnInPlace) {
+  TProgressBoard board = Board(true);
+  board.SetRows(Rows({"a.avi", "b.avi"}));
+  board.RunStarted(2, t0_);
+  board.Tick(t0_ + 1s);
+  const std::string first = out_.Text();
+  EXPECT_EQ(first.find("\x1b[2A"), std::string::npos);  // nothing to move over yet
+  EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), 2);
+  board.Tick(t0_ + 2s);
+  EXPECT_NE(out_.Text().find("\x1b[2A", first.size()), std::string::npos);
+  // A log line first takes the block away, so the two never mix.
+  board.Log(0, llError, "oops");
+  const std::string afterLog = out_.Text();
+  EXPECT_EQ(afterLog.substr(afterLog.size() - 8), "\x1b[2A\r\x1b[J");
+  board.Terminated(0, true, false, "", t0_ + 3s);
+  board.Tick(t0_ + 3s);
+  board.Close();
+  const std::string end = out_.Text();
+  EXPECT_NE(end.find("[完成] a.avi -> /out/a.avi\n"), std::string::npos);
+  EXPECT_EQ(end.substr(end.size() - 8), "\x1b[1A\r\x1b[J");  // the one line left is cleared
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Every target profile with its preselected items converts a video file with
+// stereo sound, and the output holds what the profile promises: container,
+// codecs, picture size and rate, sample rate and channels. An independent
+// media-information tool must read the output too.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "converter/ffmpeg_vcl.h"
+#include "engine/encoder_aliases.h"
+#include "jobs/job_builder.h"
+#include "jobs/task_rebuild.h"
+#include "libbinding/ffapi.h"
+#include "profiles/option_dialog_model.h"
+#include "profiles/profile_catalogue.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/read_back.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+struct TSize {
+  int width = 0, height = 0;
+};
+
+// "352*288", "320*240 (…)": width, one separator, height, the rest ignored.
+std::optional<TSize> ParseSize(const std::string& item) {
+  int w = 0, h = 0;
+  char separator = 0;
+  if (std::sscanf(item.c_str(), "%d%c%d", &w, &separator, &h) == 3 && w > 0 && h > 0)
+    return TSize{w, h};
+  return std::nullopt;
+}
+
+std::optional<int> ParseInt(const std::string& text) {
+  if (text.empty() || text == "AUTO") return std::nullopt;
+  char* end = nullptr;
+  long v = std::strtol(text.c_str(), &end, 10);
+  if (end == text.c_str() || v <= 0) return std::nullopt;
+  return int(v);
+}
+
+// The codec name the libraries give a stream written by that encoder.
+std::string CodecNameOfEncoder(const std::string& encoder) {
+  const TEncoderChoice choice = ResolveEncoderName(encoder);
+  if (choice.BuiltInAmrNb) return "amr_nb";
+  return choice.Codec ? ff.avcodec_get_name(choice.Codec->id) : "";
+}
+
+// Demuxer names that read each output extension back.
+constexpr std::pair<std::string_view, std::string_view> kDemuxers[] = {
+    {"avi", "avi"},   {"mp4", "mov"},   {"m4a", "mov"},      {"3gp", "mov"},  {"3g2", "mov"},
+    {"mov", "mov"},   {"flv", "flv"},   {"mkv", "matroska"}, {"mpg", "mpeg"}, {"vob", "mpeg"},
+    {"dat", "mpeg"},  {"wmv", "asf"},   {"asf", "asf"},      {"wma", "asf"},  {"mp3", "mp3"},
+    {"mp2", "mp3"},   {"wav", "wav"},   {"ac3", "ac3"},      {"ogg", "ogg"},  {"flac", "flac"},
+    {"rm", "rm"},     {"swf", "swf"},   {"amr", "amr"},      {"aac", "aac"},  {"m4v", "m4v"},
+};
+
+std::string_view DemuxerFor(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  for (const auto& [e, d] : kDemuxers)
+    if (e == ext) return d;
+  return {};
+}
+
+// Runs the media-information tool on the file: "format|videos|audios", or
+// nothing when the tool is missing.
+std::optional<std::string> MediaInfoSummary(const std::string& path) {
+  if (std::system("command -v mediainfo >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command =
+      "mediainfo '--Inform=General;%Format%|%VideoCount%|%AudioCount%' '" + path + "'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return std::nullopt;
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+class ProfileConversionTest : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureLibrariesLoaded();
+    dir_ = new TempDir;
+    source_ = dir_->File("clip.avi");
+    TFixtureSpec spec;
+    spec.container = "avi";
+    spec.duration = 1.0;
+    spec.width = 352;
+    spec.height = 288;
+    spec.audioCodec = "mp2";
+    spec.sampleRate = 44100;
+    spec.channels = 2;
+    MakeMediaFile(spec, source_);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  static TempDir* dir_;
+  static std::string source_;
+};
+
+TempDir* ProfileConversionTest::dir_ = nullptr;
+std::string ProfileConversionTest::source_;
+
+// Adds the source as a job with the profile (and the audio encoder when
+// one is named), runs the queue and checks the output against the choices.
+void ConvertAndCheck(int profile, const std::string& source, const std::string& out,
+                     std::string_view audioEncoder) {
+  SCOPED_TRACE(std::string(Profile(profile).Caption));
+  std::filesystem::create_directory(out);
+
+  TOptionSettings s;
+  s.ProfileIndex = profile;
+  s.SourceFileName = source;
+  TOptionDialogModel dialog;
+  ASSERT_TRUE(dialog.Show(out, s));
+  if (!audioEncoder.empty()) ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, audioEncoder));
+  ASSERT_EQ(dialog.Accept(s), std::nullopt);
+
+  TFFmpegVCL vcl;
+  TJobLog log;
+  TJobSlots slots{};
+  TNoFrameServer frameServer;
+  vcl.OnLog = [&](int index, TLogLevel level, const std::string& msg) {
+    log.AppendEvent(index, level, msg);
+  };
+  bool finished = false;
+  std::string failure;
+  vcl.OnTerminate = [&](int index, bool done, bool exception, const std::string& msg) {
+    if (index != 0) return;
+    finished = done && !exception;
+    failure = msg;
+  };
+  const TAddResult added = AddJob(vcl, s, TAddRequest{out, eoNewName, amOneFile}, slots, log,
+                                  frameServer);
+  ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
+  const TRebuildResult rebuilt = RebuildTasks(vcl, slots, out, eoNewName, log, frameServer);
+  ASSERT_TRUE(rebuilt.Ok) << rebuilt.Message;
+  ASSERT_EQ(rebuilt.Tasks.size(), 1u);
+  ASSERT_TRUE(rebuilt.Tasks[0].OutputOpened) << rebuilt.Tasks[0].OutputError;
+  vcl.StartConvert(0);
+  ASSERT_TRUE(finished) << failure;
+
+  const std::string output = rebuilt.Tasks[0].OutputName;
+  const TReadBack back = ReadBack(output);
+  if (std::string_view demuxer = DemuxerFor(output); !demuxer.empty())
+    EXPECT_NE(back.container.find(demuxer), std::string::npos) << back.container;
+
+  const TStreamReadBack* video = back.Find("video");
+  const TStreamReadBack* audio = back.Find("audio");
+  ASSERT_NE(audio, nullptr);
+  if (s.AudioOnly) {
+    EXPECT_EQ(video, nullptr);
+  } else {
+    ASSERT_NE(video, nullptr);
+    if (!s.VideoCodec.empty()) EXPECT_EQ(video->codec, CodecNameOfEncoder(s.VideoCodec));
+    if (!s.Target.empty())
+      EXPECT_EQ(video->codec, s.Target == "vcd" ? "mpeg1video" : "mpeg2video");
+    if (std::optional<TSize> size = ParseSize(s.FrameSize); size && s.Target.empty()) {
+      EXPECT_EQ(video->width, size->width);
+      EXPECT_EQ(video->height, size->height);
+    }
+    if (!s.Target.empty()) {
+      // The disc presets are PAL for a 25 fps source.
+      const TSize disc = s.Target == "vcd" ? TSize{352, 288}
+                         : s.Target == "svcd" ? TSize{480, 576}
+                                              : TSize{720, 576};
+      EXPECT_EQ(video->width, disc.width);
+      EXPECT_EQ(video->height, disc.height);
+      EXPECT_NE(output.find("_PAL.mpg"), std::string::npos) << output;
+    }
+    if (!s.FrameRate.empty() && s.Target.empty()) {
+      const double rate = std::atof(s.FrameRate.c_str());
+      if (rate > 0) EXPECT_NEAR(video->frameRate, rate, rate * 0.01);
+    }
+  }
+  if (!s.AudioCodec.empty() && s.AudioCodec != "AUTO")
+    EXPECT_EQ(audio->codec, CodecNameOfEncoder(s.AudioCodec));
+  if (std::optional<int> rate = ParseInt(s.SampleRate)) EXPECT_EQ(audio->sampleRate, *rate);
+  if (std::optional<int> channels = ParseInt(s.Channels)) EXPECT_EQ(audio->channels, *channels);
+  EXPECT_GT(audio->duration, 0.5);
+
+  if (std::optional<std::string> info = MediaInfoSummary(output)) {
+    // "format|videos|audios"; the tool counts a Flash file's video twice.
+    const auto first = info->find('|');
+    const auto second = info->find('|', first + 1);
+    ASSERT_NE(second, std::string::npos) << *info;
+    EXPECT_GT(first, 0u) << "no container format: " << *info;
+    const std::string videos = info->substr(first + 1, second - first - 1);
+    EXPECT_EQ(videos.empty(), s.AudioOnly) << *info;
+    EXPECT_EQ(info->substr(second + 1), "1") << *info;
+  }
+}
+
+TEST_P(ProfileConversionTest, PreselectedItemsGiveWhatTheProfilePromises) {
+  const int profile = GetParam();
+  ConvertAndCheck(profile, source_, dir_->File("out" + std::to_string(profile)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllProfiles, ProfileConversionTest, ::testing::Range(1, 39));
+
+// The phone profiles offer AMR-NB sound, which this build of the codec
+// libraries cannot encode on its own.
+class AmrProfileTest : public ProfileConversionTest {};
+
+TEST_P(AmrProfileTest, AmrChoiceGivesAmrNbSound) {
+  const int profile = GetParam();
+  ConvertAndCheck(profile, source_, dir_->File("amr" + std::to_string(profile)), "AMR音频编码器");
+}
+
+INSTANTIATE_TEST_SUITE_P(PhoneProfiles, AmrProfileTest, ::testing::Values(10, 11, 12, 13));
+
+}  // namespace
