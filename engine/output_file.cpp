@@ -121,13 +121,21 @@ std::string CreationTime(std::int64_t seconds) {
   return text;
 }
 
-// The MP4 muxer has no tag for AMR-NB sound; the 3GP muxer writes the same
-// file structure with it, so an ".mp4" of a phone profile keeps its sound.
-const AVOutputFormat* MuxerForAudio(const AVOutputFormat* fmt, const std::string& audioCodec) {
-  if (audioCodec.empty() || std::strcmp(fmt->name, "mp4") != 0) return fmt;
-  const TEncoderChoice choice = ResolveEncoderName(audioCodec);
-  const bool amrNb = choice.BuiltInAmrNb || (choice.Codec && choice.Codec->id == AV_CODEC_ID_AMR_NB);
-  if (!amrNb) return fmt;
+bool NamesCodec(const std::string& encoder, AVCodecID id) {
+  if (encoder.empty()) return false;
+  const TEncoderChoice choice = ResolveEncoderName(encoder);
+  if (id == AV_CODEC_ID_AMR_NB && choice.BuiltInAmrNb) return true;
+  return choice.Codec && choice.Codec->id == id;
+}
+
+// The MP4 muxer has no tag for AMR-NB sound or H.263 pictures; the 3GP
+// muxer writes the same file structure with them, so an ".mp4" of a phone
+// profile keeps the choices the profile offers.
+const AVOutputFormat* MuxerForCodecs(const AVOutputFormat* fmt, const TCustomFFmpeg& e) {
+  if (std::strcmp(fmt->name, "mp4") != 0) return fmt;
+  if (!NamesCodec(e.AudioCodecName, AV_CODEC_ID_AMR_NB) &&
+      !NamesCodec(e.VideoCodecName, AV_CODEC_ID_H263))
+    return fmt;
   const AVOutputFormat* threeGp = ff.av_guess_format("3gp", nullptr, nullptr);
   return threeGp ? threeGp : fmt;
 }
@@ -183,7 +191,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
   const AVOutputFormat* fmt = e.ForcedOutputFormat;
   if (!fmt) fmt = ff.av_guess_format(nullptr, fileName.c_str(), nullptr);
   if (!fmt) throw TOpenFailure{"Unable to find a suitable output format for '" + fileName + "'"};
-  fmt = MuxerForAudio(fmt, e.AudioCodecName);
+  fmt = MuxerForCodecs(fmt, e);
   const std::string libraryName = LibraryFileName(fileName);
   int r = ff.avformat_alloc_output_context2(&oc, fmt, nullptr, libraryName.c_str());
   if (r < 0 || !oc) throw TOpenFailure{FormatOpenError(fileName, r < 0 ? r : AVERROR(ENOMEM))};

@@ -53,6 +53,15 @@ TEncoderChoice ChooseEncoder(TCustomFFmpeg& e, AVFormatContext* oc, const std::s
 }
 
 // A stream that is added to the container together with its context.
+// A codec tag such as "XVID" or "DX50" is only kept where the container's
+// tag table gives it to the stream's codec; the MP4 family names MPEG-4
+// video by its own tag and refuses others at the header.
+bool TagFitsContainer(const AVOutputFormat* fmt, const TEncoderChoice& choice,
+                      std::uint32_t tag) {
+  if (!fmt || !fmt->codec_tag || !choice.Codec) return true;
+  return ff.av_codec_get_id(fmt->codec_tag, tag) == choice.Codec->id;
+}
+
 struct TNewStream {
   int File = 0;
   AVStream* Stream = nullptr;
@@ -208,7 +217,8 @@ void NewVideoStream(TCustomFFmpeg& e, AVFormatContext* oc) {
     }
     TNewStream s =
         AddStream(e, oc, choice.Codec, AVMEDIA_TYPE_VIDEO, copy, e.VideoBitstreamFilters);
-    if (e.VideoCodecTag != 0) s.Context->codec_tag = e.VideoCodecTag;
+    if (e.VideoCodecTag != 0 && TagFitsContainer(oc->oformat, choice, e.VideoCodecTag))
+      s.Context->codec_tag = e.VideoCodecTag;
     const bool wantsGlobal = oc->oformat && (oc->oformat->flags & AVFMT_GLOBALHEADER);
     if ((e.GlobalHeaderFlags & 1) || (e.GlobalHeaderFlags == 0 && wantsGlobal))
       SetGlobalHeader(e, s.Context, AVMEDIA_TYPE_VIDEO);

@@ -86,7 +86,8 @@ std::optional<std::string> MediaInfoSummary(const std::string& path) {
   return text;
 }
 
-class ProfileConversionTest : public ::testing::TestWithParam<int> {
+// One source clip for all conversions of the suite.
+class SourceClipTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     EnsureLibrariesLoaded();
@@ -111,13 +112,15 @@ class ProfileConversionTest : public ::testing::TestWithParam<int> {
   static std::string source_;
 };
 
-TempDir* ProfileConversionTest::dir_ = nullptr;
-std::string ProfileConversionTest::source_;
+TempDir* SourceClipTest::dir_ = nullptr;
+std::string SourceClipTest::source_;
+
+class ProfileConversionTest : public SourceClipTest, public ::testing::WithParamInterface<int> {};
 
 // Adds the source as a job with the profile (and the audio encoder when
-// one is named), runs the queue and checks the output against the choices.
+// one is named, and the video encoder), runs the queue and checks the output against the choices.
 void ConvertAndCheck(int profile, const std::string& source, const std::string& out,
-                     std::string_view audioEncoder) {
+                     std::string_view audioEncoder, std::string_view videoEncoder = {}) {
   SCOPED_TRACE(std::string(Profile(profile).Caption));
   std::filesystem::create_directory(out);
 
@@ -126,6 +129,7 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   s.SourceFileName = source;
   TOptionDialogModel dialog;
   ASSERT_TRUE(dialog.Show(out, s));
+  if (!videoEncoder.empty()) ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, videoEncoder));
   if (!audioEncoder.empty()) ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, audioEncoder));
   ASSERT_EQ(dialog.Accept(s), std::nullopt);
 
@@ -213,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(AllProfiles, ProfileConversionTest, ::testing::Range(1,
 
 // The phone profiles offer AMR-NB sound, which this build of the codec
 // libraries cannot encode on its own.
-class AmrProfileTest : public ProfileConversionTest {};
+class AmrProfileTest : public SourceClipTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AmrProfileTest, AmrChoiceGivesAmrNbSound) {
   const int profile = GetParam();
@@ -221,5 +225,26 @@ TEST_P(AmrProfileTest, AmrChoiceGivesAmrNbSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneProfiles, AmrProfileTest, ::testing::Values(10, 11, 12, 13));
+
+// Video encoders the MP4-family profiles offer whose tag or codec the MP4
+// muxer refuses as such.
+struct TVideoChoice {
+  int profile;
+  const char* encoder;
+};
+
+class VideoChoiceTest : public SourceClipTest,
+                        public ::testing::WithParamInterface<TVideoChoice> {};
+
+TEST_P(VideoChoiceTest, OfferedEncoderConverts) {
+  const TVideoChoice c = GetParam();
+  ConvertAndCheck(c.profile, source_, dir_->File("video" + std::to_string(c.profile) + c.encoder),
+                  "", c.encoder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mp4Family, VideoChoiceTest,
+                         ::testing::Values(TVideoChoice{4, "XviD 视频压缩器1"},
+                                           TVideoChoice{4, "Divx 5 视频压缩器"},
+                                           TVideoChoice{12, "H263高清视频压缩器"}));
 
 }  // namespace
