@@ -29,6 +29,13 @@ void SetupStreams(TCustomFFmpeg& e, TRunTables& t) {
 }
 
 void LogStreamMapping(TCustomFFmpeg& e, const TRunTables& t) {
+  // Encoded streams get their parameters once their encoders open; show the
+  // settings they are about to be opened with rather than "Unknown: none".
+  for (const auto& ost : t.OutputStreams) {
+    if (ost->Stream->codecpar->codec_type != AVMEDIA_TYPE_UNKNOWN) continue;
+    if (AVCodecContext* enc = e.OutputCodecContext(ost->FileIndex, ost->Index))
+      ff.avcodec_parameters_from_context(ost->Stream->codecpar, enc);
+  }
   const int dumps = e.JoinMode ? std::min(1, e.OutputFileCount) : e.OutputFileCount;
   for (int f = 0; f < dumps; ++f) {
     AVFormatContext* oc = e.OutputFiles[f];
