@@ -12,35 +12,15 @@
 #include "engine/value_options.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/unicode_protocol.h"
+#include "tests/engine/option_test_fixture.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-std::string Refusal(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const FFmpegException& ex) {
-    return ex.what();
-  }
-  return "";
-}
-
-class TargetPresetTest : public ::testing::Test {
+class TargetPresetTest : public EngineOptionTest {
  protected:
-  static void SetUpTestSuite() { EnsureLibrariesLoaded(); }
-  void SetUp() override {
-    e.Reinitialize();
-    e.OnLog = [this](TCustomFFmpeg&, int level, const std::string& msg) {
-      logged.push_back(std::to_string(level) + " " + msg);
-    };
-  }
-  bool Logged(const std::string& line) const {
-    for (const std::string& l : logged)
-      if (l == line) return true;
-    return false;
-  }
   AVCodecContext* Video() { return e.OptionContexts.CodecContexts[AVMEDIA_TYPE_VIDEO].get(); }
   AVCodecContext* Audio() { return e.OptionContexts.CodecContexts[AVMEDIA_TYPE_AUDIO].get(); }
   std::int64_t FormatOption(const char* name) {
@@ -61,9 +41,6 @@ class TargetPresetTest : public ::testing::Test {
     e.FrameRate = ic->streams[0]->r_frame_rate;
   }
 
-  TempDir dir;
-  TCustomFFmpeg e;
-  std::vector<std::string> logged;
 };
 
 TEST_F(TargetPresetTest, EachTypeAndNorm) {
@@ -260,7 +237,9 @@ TEST_F(TargetPresetTest, PrivateSettingsReachTheOutputsEncoderAndMuxer) {
     AVFormatContext* oc = out.OutputFiles[0];
     std::int64_t muxRate = 0;
     ASSERT_GE(ff.av_opt_get_int(oc->priv_data, "muxrate", 0, &muxRate), 0);
-    if (c.muxRate > 0) EXPECT_EQ(c.muxRate, muxRate) << c.target;
+    if (c.muxRate > 0) {
+      EXPECT_EQ(c.muxRate, muxRate) << c.target;
+    }
     AVCodecContext* video = out.OutputCodecContext(0, 0);
     ASSERT_NE(nullptr, video);
     std::int64_t scanOffset = 0;

@@ -14,38 +14,12 @@
 #include "engine/ffmpeg_exception.h"
 #include "libbinding/assertion_error.h"
 #include "libbinding/ffapi.h"
+#include "tests/engine/option_test_fixture.h"
 #include "tests/support/library_setup.h"
 
 namespace {
 
-// The message of the FFmpegException the call raised; empty when none.
-std::string Refusal(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const FFmpegException& ex) {
-    return ex.what();
-  }
-  return "";
-}
-
-class ValueOptionsTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { EnsureLibrariesLoaded(); }
-  void SetUp() override {
-    e.Reinitialize();
-    e.OnLog = [this](TCustomFFmpeg&, int level, const std::string& msg) {
-      logged.push_back(std::to_string(level) + " " + msg);
-    };
-  }
-  bool Logged(const std::string& line) const {
-    for (const std::string& l : logged)
-      if (l == line) return true;
-    return false;
-  }
-
-  TCustomFFmpeg e;
-  std::vector<std::string> logged;
-};
+using ValueOptionsTest = EngineOptionTest;
 
 TEST_F(ValueOptionsTest, FrameSizeKeepsLooseSeparatorsAndNamedSizes) {
   const struct {

@@ -129,8 +129,12 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   s.SourceFileName = source;
   TOptionDialogModel dialog;
   ASSERT_TRUE(dialog.Show(out, s));
-  if (!videoEncoder.empty()) ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, videoEncoder));
-  if (!audioEncoder.empty()) ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, audioEncoder));
+  if (!videoEncoder.empty()) {
+    ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, videoEncoder));
+  }
+  if (!audioEncoder.empty()) {
+    ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, audioEncoder));
+  }
   ASSERT_EQ(dialog.Accept(s), std::nullopt);
 
   TFFmpegVCL vcl;
@@ -159,8 +163,9 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
 
   const std::string output = rebuilt.Tasks[0].OutputName;
   const TReadBack back = ReadBack(output);
-  if (std::string_view demuxer = DemuxerFor(output); !demuxer.empty())
+  if (std::string_view demuxer = DemuxerFor(output); !demuxer.empty()) {
     EXPECT_NE(back.container.find(demuxer), std::string::npos) << back.container;
+  }
 
   const TStreamReadBack* video = back.Find("video");
   const TStreamReadBack* audio = back.Find("audio");
@@ -169,9 +174,12 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
     EXPECT_EQ(video, nullptr);
   } else {
     ASSERT_NE(video, nullptr);
-    if (!s.VideoCodec.empty()) EXPECT_EQ(video->codec, CodecNameOfEncoder(s.VideoCodec));
-    if (!s.Target.empty())
+    if (!s.VideoCodec.empty()) {
+      EXPECT_EQ(video->codec, CodecNameOfEncoder(s.VideoCodec));
+    }
+    if (!s.Target.empty()) {
       EXPECT_EQ(video->codec, s.Target == "vcd" ? "mpeg1video" : "mpeg2video");
+    }
     if (std::optional<TSize> size = ParseSize(s.FrameSize); size && s.Target.empty()) {
       EXPECT_EQ(video->width, size->width);
       EXPECT_EQ(video->height, size->height);
@@ -187,13 +195,20 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
     }
     if (!s.FrameRate.empty() && s.Target.empty()) {
       const double rate = std::atof(s.FrameRate.c_str());
-      if (rate > 0) EXPECT_NEAR(video->frameRate, rate, rate * 0.01);
+      if (rate > 0) {
+        EXPECT_NEAR(video->frameRate, rate, rate * 0.01);
+      }
     }
   }
-  if (!s.AudioCodec.empty() && s.AudioCodec != "AUTO")
+  if (!s.AudioCodec.empty() && s.AudioCodec != "AUTO") {
     EXPECT_EQ(audio->codec, CodecNameOfEncoder(s.AudioCodec));
-  if (std::optional<int> rate = ParseInt(s.SampleRate)) EXPECT_EQ(audio->sampleRate, *rate);
-  if (std::optional<int> channels = ParseInt(s.Channels)) EXPECT_EQ(audio->channels, *channels);
+  }
+  if (std::optional<int> rate = ParseInt(s.SampleRate)) {
+    EXPECT_EQ(audio->sampleRate, *rate);
+  }
+  if (std::optional<int> channels = ParseInt(s.Channels)) {
+    EXPECT_EQ(audio->channels, *channels);
+  }
   EXPECT_GT(audio->duration, 0.5);
 
   if (std::optional<std::string> info = MediaInfoSummary(output)) {
