@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "bench/encoder_settings.h"
-#include "engine/library_handles.h"
+#include "engine/core/library_handles.h"
 #include "libbinding/ffapi.h"
 
 namespace {

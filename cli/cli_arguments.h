@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/engine_types.h"
+#include "engine/core/engine_types.h"
 #include "profiles/option_mapping.h"
 
 enum TCliMode : int {

@@ -7,7 +7,7 @@
 
 #include "cli/display_format.h"
 #include "converter/ffmpeg_vcl.h"
-#include "engine/engine_types.h"
+#include "engine/core/engine_types.h"
 
 // The output folder as given, made absolute and without a trailing "/";
 // ~/Video_Directory when none is given.

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_types.h"
+#include "engine/core/engine_types.h"
 
 enum TRowState : int { rsWaiting, rsRunning, rsFinished, rsFailed, rsStopped };
 

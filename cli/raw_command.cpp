@@ -8,8 +8,8 @@
 
 #include "cli/command_support.h"
 #include "cli/queue_run.h"
-#include "engine/input_file.h"
-#include "engine/option_list.h"
+#include "engine/input/input_file.h"
+#include "engine/options/option_list.h"
 #include "jobs/library_folder.h"
 
 namespace {

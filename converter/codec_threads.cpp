@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "engine/custom_ffmpeg.h"
+#include "engine/core/custom_ffmpeg.h"
 #include "libbinding/ffapi.h"
 
 extern "C" {

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/bitmap.h"
-#include "engine/engine_types.h"
+#include "engine/video/bitmap.h"
+#include "engine/core/engine_types.h"
 
 using TBeforeHookEvent =
     std::function<void(int AIndex, std::int64_t APTS, THookAction& AHookAction)>;

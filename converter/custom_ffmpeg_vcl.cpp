@@ -7,9 +7,9 @@
 #include "converter/log_level.h"
 #include "converter/task_records_apply.h"
 #include "converter/ui_handover.h"
-#include "engine/input_file.h"
-#include "engine/option_list.h"
-#include "engine/output_file.h"
+#include "engine/input/input_file.h"
+#include "engine/options/option_list.h"
+#include "engine/output/output_file.h"
 #include "libbinding/loader.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "converter/task_records.h"
-#include "engine/custom_ffmpeg.h"
+#include "engine/core/custom_ffmpeg.h"
 #include "mediainfo/av_probe.h"
 
 class TFFmpeg : public TCustomFFmpeg {

@@ -1,10 +1,10 @@
 // The owner's TLogLevel against the engine's scale (-1 quiet, 0 error,
 // 1 information, 2 debug, 3 everything). The crossing to the libraries'
-// AV_LOG_* values is engine/log_levels.h.
+// AV_LOG_* values is engine/core/log_levels.h.
 #pragma once
 
-#include "engine/engine_types.h"
-#include "engine/log_levels.h"
+#include "engine/core/engine_types.h"
+#include "engine/core/log_levels.h"
 
 // An engine level n is shown to the owner as TLogLevel n + 1, clamped.
 constexpr TLogLevel EngineLevelToLogLevel(int level) {

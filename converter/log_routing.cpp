@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/log_levels.h"
+#include "engine/core/log_levels.h"
 #include "converter/log_list.h"
 #include "libbinding/loader.h"
 

@@ -5,13 +5,13 @@
 #include <ctime>
 #include <string_view>
 
-#include "engine/codec_options.h"
-#include "engine/custom_ffmpeg.h"
-#include "engine/option_list.h"
-#include "engine/typed_setters.h"
-#include "engine/value_conversion.h"
-#include "engine/value_options.h"
-#include "engine/value_text.h"
+#include "engine/options/codec_options.h"
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/options/option_list.h"
+#include "engine/options/typed_setters.h"
+#include "engine/options/value_conversion.h"
+#include "engine/options/value_options.h"
+#include "engine/options/value_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 //
 // The owner of the user-interface thread installs a hand-over that runs the
 // given work on that thread and returns once it has run (while that thread
-// waits for workers it keeps serving hand-overs, see engine/wait_service.h).
+// waits for workers it keeps serving hand-overs, see engine/core/wait_service.h).
 // Without one, work runs on the calling thread.
 #pragma once
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/custom_ffmpeg.h"
-#include "engine/ffmpeg_exception.h"
-#include "engine/option_list.h"
-#include "engine/value_conversion.h"
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/core/ffmpeg_exception.h"
+#include "engine/options/option_list.h"
+#include "engine/options/value_conversion.h"
 #include "libbinding/assertion_error.h"
 #include "libbinding/loader.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine_types.h"
+#include "engine/core/engine_types.h"
 
 class TJobLog {
  public:

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "engine/codec_lookup.h"
+#include "engine/core/codec_lookup.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/loader.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "engine/codec_time_base.h"
+#include "engine/setup/codec_time_base.h"
 #include "libbinding/ffapi.h"
 #include "mediainfo/metadata.h"
 #include "mediainfo/probe_text.h"

@@ -10,7 +10,9 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev
   libswscale-dev libswresample-dev ffmpeg-doc
   libopencore-amrnb0 libopencore-amrnb-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-wqy-microhei
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-wqy-microhei
+  libsodium-dev                       # password hashing of the start-up lock
+  x11-apps ccache                     # window screenshots; shared objects between build folders
   locales mediainfo xvfb file binutils
 )
 

@@ -12,8 +12,8 @@
 
 #include "converter/codec_threads.h"
 #include "converter/ffmpeg_vcl.h"
-#include "engine/input_file.h"
-#include "engine/log_levels.h"
+#include "engine/input/input_file.h"
+#include "engine/core/log_levels.h"
 #include "tests/converter/event_recorder.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"

@@ -10,8 +10,8 @@
 
 #include "converter/ffmpeg_vcl.h"
 #include "converter/task_records_apply.h"
-#include "engine/custom_ffmpeg.h"
-#include "engine/value_options.h"
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/options/value_options.h"
 #include "libbinding/ffapi.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "converter/ffmpeg_vcl.h"
-#include "engine/encoder_aliases.h"
+#include "engine/core/encoder_aliases.h"
 #include "jobs/job_builder.h"
 #include "jobs/task_rebuild.h"
 #include "libbinding/ffapi.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame_to_bitmap.h"
-#include "engine/library_handles.h"
+#include "engine/video/frame_to_bitmap.h"
+#include "engine/core/library_handles.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/loader.h"
 

@@ -1,3 +1,0 @@
-#include "engine/bitmap_context.h"
-
-void ResetBitmapContext(TBitmapContext& context) { context = TBitmapContext{}; }

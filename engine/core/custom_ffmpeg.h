@@ -1,0 +1,225 @@
+// Room engine/core: the engine object and its run state, worker threads,
+// library handles, levels, codec lookup and the shared records of a run.
+// It may call libbinding and the other rooms' entry points (options for
+// resets, output for empty-file removal, video for previews); nothing
+// outside engine/ and libbinding/.
+//
+// The transcoding engine: one object performs one conversion task.
+//
+// It holds the option state that the option handlers fill, the run data
+// built from it (opened inputs, created outputs, per-stream codec state) and
+// the run state through which a caller starts, pauses, resumes and stops the
+// conversion and receives its callbacks. Fields are public and named as the
+// option handlers, the opening steps and the run refer to them.
+//
+// Ownership of library handles:
+//   - InputFiles / OutputFiles are the engine's: ReleaseResources closes and
+//     frees them (the destructor runs it). Inputs are opened with
+//     OpenInputUrl and an output's byte stream with OpenOutputUrl
+//     (libbinding/unicode_protocol.h), which is how they are closed. In join
+//     mode several OutputFiles entries name one container; it is freed once.
+//   - Per-stream codec contexts live in InputCodecContexts /
+//     OutputCodecContexts ([file][stream]) and are freed with their file.
+//   - InputCodecs / OutputCodecs / Forced*Format are library descriptors
+//     (never freed). OpenEncoders / OpenDecoders only list open contexts.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/video/bitmap_context.h"
+#include "engine/core/engine_options.h"
+#include "engine/core/engine_threads.h"
+#include "engine/core/engine_types.h"
+#include "engine/video/frame_previewer.h"
+#include "engine/video/hook_modules.h"
+#include "engine/core/library_handles.h"
+#include "engine/options/option_contexts.h"
+
+struct AVCodec;
+struct AVFormatContext;
+struct AVInputFormat;
+struct AVOutputFormat;
+
+// Preview state of the video path.
+struct TPreviewContext {
+  TBitmapContext BitmapContext;
+  std::unique_ptr<TFramePreviewer> Previewer;
+  std::int64_t LastPreviewTime = 0;  // µs, wall clock
+  std::int64_t CurrentTime = 0;      // µs
+};
+
+class TCustomFFmpeg : public TEngineOptions {
+ public:
+  TCustomFFmpeg();
+  // Stops a run in progress (waiting for its worker), then releases everything.
+  // A subclass whose members the run or the callbacks use stops the run in
+  // its own destructor, before those members go.
+  virtual ~TCustomFFmpeg();
+  TCustomFFmpeg(const TCustomFFmpeg&) = delete;
+  TCustomFFmpeg& operator=(const TCustomFFmpeg&) = delete;
+
+  // ---- Lifecycle -------------------------------------------------------
+
+  // Discards all options and opened files and makes the engine startable
+  // again; allocates the option contexts. Does nothing while the required
+  // libraries are not loaded.
+  void Reinitialize();
+  // Writes every option default (see the field comments). Keeps Metadata,
+  // MetadataCount, InputTsOffsets, ExceptionMessage, LastError, callbacks.
+  void ResetOptions();
+  // Frees the option contexts, the output files (deleting a written file
+  // that received no bytes), the input files and the per-run option
+  // resources. Does nothing while the required libraries are not loaded.
+  void ReleaseResources();
+
+  // Starts the run. Refused (none) while running or once terminated. With
+  // no output or no input the run fails in place: OnLog(-1, message),
+  // ExceptionRaised, DoTerminate, none. Not threaded: runs Execute on the
+  // calling thread and returns none when done. Threaded: returns the worker,
+  // created suspended; the caller resumes it. The worker stays valid until
+  // the engine is reinitialised or destroyed.
+  TConvertThread* Start(bool Threaded, TConvertPriority Priority = tpNormal);
+  // The body of a run: the transcode, its error report, closing whatever
+  // codec is still open, ReleaseResources, DoTerminate. Never raises.
+  void Execute();
+  // Running false, Terminated true, no worker, then OnTerminate.
+  void DoTerminate();
+  // Requests the stop; with a worker, wakes it if paused and returns once it
+  // has ended (its OnTerminate delivered). On the worker itself, or without a
+  // worker, only the request is made.
+  void Stop();
+  // Running: Stop. Never started: delivers the termination once.
+  void Cancel();
+  // Cooperative pause of a threaded run: the worker blocks at its next pause
+  // point. A run without a worker cannot be paused.
+  void Pause();
+  void Resume();
+  // The worker's pause point: blocks while paused, returns at once on a stop
+  // request. Called once per transcode loop iteration and per video frame.
+  void WaitWhilePaused();
+
+  // Verbose := level; the libraries' log level follows (engine scale).
+  void SetLogLevel(int level);
+  // Under the preview lock. Clearing the Preview bit frees the previewer.
+  void SetPreviewFlags(TPreviewFlags flags);
+  // The same for a caller that already holds the preview lock. Returns the
+  // previewer it let go; the caller destroys it after releasing the lock.
+  [[nodiscard]] std::unique_ptr<TFramePreviewer> SetPreviewFlagsLocked(TPreviewFlags flags);
+
+  // OnLog(level, message) when assigned.
+  void Log(int level, const std::string& message);
+
+  // The encoder context of an output stream; join-mode entries that repeat
+  // a container resolve to the first entry naming it. Null outside the table.
+  AVCodecContext* OutputCodecContext(int file, int stream) const;
+  AVCodecContext* InputCodecContext(int file, int stream) const;
+
+  // ---- File and stream tables ----------------------------------------
+
+  std::array<AVFormatContext*, MaxFiles> InputFiles{};
+  std::array<std::int64_t, MaxFiles> InputTsOffsets{};  // µs
+  std::array<std::array<double, MaxStreamsPerFile>, MaxFiles> InputTsScales{};  // 0: none
+  std::array<const AVCodec*, MaxStreamSlots> InputCodecs{};  // forced decoders by slot
+  int InputFileCount = 0;
+  int InputCodecCount = 0;
+  std::array<AVFormatContext*, MaxFiles> OutputFiles{};
+  std::array<const AVCodec*, MaxStreamSlots> OutputCodecs{};  // encoders by slot
+  int OutputFileCount = 0;
+  int OutputCodecCount = 0;
+  std::array<StreamMap, MaxStreamSlots> StreamMaps{};
+  int StreamMapCount = 0;  // 0: automatic mapping
+  std::array<MetaDataMap, MaxFiles> MetaDataMaps{};
+  int MetaDataMapCount = 0;
+  const AVInputFormat* ForcedInputFormat = nullptr;
+  const AVOutputFormat* ForcedOutputFormat = nullptr;
+
+  // Per-stream codec contexts, [file][stream]: decoders made when an input is
+  // opened, encoders when an output stream is created.
+  std::array<std::array<TCodecContextPtr, MaxStreamsPerFile>, MaxFiles> InputCodecContexts;
+  std::array<std::array<TCodecContextPtr, MaxStreamsPerFile>, MaxFiles> OutputCodecContexts;
+
+  // Pending output metadata: the first MetadataCount pairs of Metadata. Not
+  // reset by ResetOptions; the output opening consumes it.
+  int MetadataCount = 0;
+  std::vector<std::pair<std::string, std::string>> Metadata;
+
+  // Library option contexts; allocated by Reinitialize, freed by ReleaseResources.
+  TOptionContexts OptionContexts;
+
+  // Codec contexts currently open (not owned): the run adds one right after
+  // opening it and removes it right after closing it; Execute closes the rest.
+  std::vector<AVCodecContext*> OpenEncoders;
+  std::vector<AVCodecContext*> OpenDecoders;
+
+  // ---- Hook and preview state ----------------------------------------
+
+  std::vector<THookEntry> HookModules;
+  TAvBytesPtr HookBuffer;
+  int HookBufferSize = 0;
+  TBitmapContext HookBitmapContext;
+  int HookFrameCounter = 0;
+  THookAction HookAction = haContinue;
+  std::vector<THookTimeRange> HookTimeRanges;  // sorted by End
+  int CurrentRange = 0;
+  int HookRangeCount = 0;
+  TPreviewContext PreviewContext;
+
+  // ---- Run state ------------------------------------------------------
+
+  std::atomic<TConvertThread*> ConvertThread{nullptr};  // the worker while a threaded run is on
+  std::atomic<TPreviewFlags> PreviewFlags{0};
+  bool JoinMode = false;
+  std::atomic<bool> Running{false};
+  std::atomic<bool> StopRequested{false};
+  bool Finished = false;  // the transcode reached its end without a stop request
+  std::atomic<bool> Terminated{false};
+  bool ExceptionRaised = false;
+  std::string ExceptionMessage;
+  int TotalOutputDuration = -1;  // ms; -1: none
+  std::string LastError;
+  std::int64_t ProgressInterval = 500000;  // µs
+  std::int64_t PreviewInterval = 100000;   // µs
+
+  // ---- Output stream kinds (set when an output stream is created) -------
+
+  // True for an output stream whose packets are copied from its source
+  // instead of encoded, [file][stream]; join-mode entries that repeat a
+  // container are read through the first entry naming it (IsStreamCopy).
+  std::array<std::array<bool, MaxStreamsPerFile>, MaxFiles> OutputStreamCopy{};
+
+  // ---- Callbacks ------------------------------------------------------
+
+  TBeforeHookCallback OnBeforeHook;
+  TCustomHookCallback OnCustomHook;
+  TLogCallback OnLog;
+  TPreviewBitmapCallback OnPreviewBitmap;
+  TProgressCallback OnProgress;
+  TTerminateCallback OnTerminate;
+
+ protected:
+  // The transcode of one run over OutputFiles, InputFiles and StreamMaps
+  // with their counts, on the thread of Execute. Returns at its end (all
+  // inputs done, a limit reached or a stop request; Execute then sets
+  // Finished to the negation of StopRequested); raises FFmpegException on
+  // failure. Tests StopRequested and calls WaitWhilePaused once per loop
+  // iteration and per video frame.
+  virtual void Transcode();
+
+ private:
+  void ReportFailure(const std::string& message);
+  void CloseOpenCodecs();
+  void ReleaseOutputFiles();
+  void ReleaseInputFiles();
+  void ReleaseHookAndPreviewState();
+  void ResetHookAndPreviewState();
+  // Waits until the worker, if any, has returned (not from the worker itself).
+  void WaitForWorker();
+
+  std::unique_ptr<TConvertThread> worker_;
+};

@@ -1,0 +1,55 @@
+#include "engine/core/library_handles.h"
+
+#include <mutex>
+
+#include "libbinding/ffapi.h"
+#include "libbinding/loader.h"
+
+void TCodecContextDeleter::operator()(AVCodecContext* c) const {
+  if (!c) return;
+  if (ff.avcodec_is_open(c)) {
+    std::lock_guard lock(CodecLock());
+    ff.avcodec_close(c);
+  }
+  ff.avcodec_free_context(&c);
+}
+
+void TFormatContextDeleter::operator()(AVFormatContext* c) const {
+  if (c) ff.avformat_free_context(c);
+}
+
+void TSwsContextDeleter::operator()(SwsContext* c) const {
+  if (c) ff.sws_freeContext(c);
+}
+
+void TSwrContextDeleter::operator()(SwrContext* c) const {
+  if (c) ff.swr_free(&c);
+}
+
+void TFrameDeleter::operator()(AVFrame* f) const {
+  if (f) ff.av_frame_free(&f);
+}
+
+void TPacketDeleter::operator()(AVPacket* p) const {
+  if (p) ff.av_packet_free(&p);
+}
+
+void TBsfContextDeleter::operator()(AVBSFContext* c) const {
+  if (c) ff.av_bsf_free(&c);
+}
+
+void TAudioFifoDeleter::operator()(AVAudioFifo* f) const {
+  if (f) ff.av_audio_fifo_free(f);
+}
+
+void TFilterGraphDeleter::operator()(AVFilterGraph* g) const {
+  if (g) ff.avfilter_graph_free(&g);
+}
+
+void TAvMemoryDeleter::operator()(void* p) const {
+  if (p) ff.av_free(p);
+}
+
+void TFileDeleter::operator()(std::FILE* f) const {
+  if (f) std::fclose(f);
+}

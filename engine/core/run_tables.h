@@ -1,0 +1,131 @@
+// Records of the tables one transcode builds at its start and releases at
+// its end: one InputFile per input file, one InputStream per stream of every
+// input file and one OutputStream per stream of every output file, each in
+// file order. The records own the per-stream library objects they hold.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/library_handles.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+struct AVFilterContext;
+struct AVStream;
+
+struct InputFile {
+  int EofReached = 0;
+  int FirstStream = 0;  // index of the file's first entry in the InputStream table
+  int BufferSize = 0;
+  int StreamCount = 0;
+};
+
+struct InputStream {
+  int FileIndex = 0;
+  int Index = 0;
+  AVStream* Stream = nullptr;  // belongs to the input container
+  int Discard = 1;             // true until some output stream uses it
+  int DecodingNeeded = 0;
+  std::int64_t SampleIndex = 0;
+  std::int64_t ReadStart = 0;              // µs, wall clock (rate emulation)
+  std::int64_t NextPts = AV_NOPTS_VALUE;   // µs
+  std::int64_t Pts = 0;                    // µs
+  int IsStart = 1;
+  int Flushed = 0;  // join mode: the file ended and the decoder was flushed
+  // Video filter graph of this stream; the two ends belong to it.
+  TFilterGraphPtr FilterGraph;
+  AVFilterContext* OutputFilter = nullptr;
+  AVFilterContext* InputFilter = nullptr;
+  TFramePtr FilterFrame;
+  bool HasFilterFrame = false;
+  TFramePtr FilterPicture;
+
+  // ---- Decoding and the audio path (packet processing) ----------------
+  // Reused for every packet: the decoded frame, and decoded audio as packed
+  // signed 16-bit at the decoder's rate and channel count (the engine's
+  // intermediate format), made by DecodeConverter.
+  TFramePtr DecodedFrame;
+  TFramePtr FilteredFrame;  // a picture the filter graph delivered
+  TSwrContextPtr DecodeConverter;
+  int DecodeConverterFormat = -1;  // the sample format the converter was made for
+  int DecodeConverterRate = 0;
+  int DecodeConverterChannels = 0;
+  std::vector<std::uint8_t> DecodedSamples;
+  // Silence inserted ahead of decoded audio by the synchronisation.
+  std::vector<std::uint8_t> SilenceFill;
+  // The decoder has been sent its end of input.
+  bool DecoderDrained = false;
+  // Codec time base of a video stream (1 / (frame rate x ticks)); {0, 1} unknown.
+  AVRational CodecTimeBase{0, 1};
+  int TicksPerFrame = 1;
+  // ---- End of decoding and audio path ---------------------------------
+};
+
+struct OutputStream {
+  int FileIndex = 0;
+  int Index = 0;
+  int SourceIndex = 0;          // position of the source in the InputStream table
+  AVStream* Stream = nullptr;   // belongs to the output container
+  int EncodingNeeded = 0;       // false for stream copy
+  int FrameNumber = 0;
+  InputStream* SyncInput = nullptr;
+  std::int64_t SyncOpts = 0;    // output frame counter in the encoder's time base
+  // Video
+  bool VideoResample = false;
+  TFramePtr PictTmp;
+  TSwsContextPtr ResampleContext;
+  int ResampleHeight = 0;
+  bool VideoCrop = false;
+  int CropTop = 0;
+  int CropLeft = 0;
+  bool VideoPad = false;
+  int PadTop = 0;
+  int PadBottom = 0;
+  int PadLeft = 0;
+  int PadRight = 0;
+  // Audio
+  bool AudioResample = false;
+  TSwrContextPtr AudioResampleContext;
+  int ReformatPair = -6;  // last (input, output) sample-format pair ReformatContext was made for
+  TSwrContextPtr ReformatContext;
+  TAudioFifoPtr Fifo;
+  // Two-pass statistics file
+  TFilePtr LogFile;
+
+  // ---- Encoding, the audio path and the report --------------------------
+  // Every packet this stream gives the writer goes through OutPacket.
+  TPacketPtr OutPacket;
+  // The stream's current time: the end of the last packet written by the
+  // audio, subtitle and copy paths, in the stream's time base.
+  std::int64_t CurrentPts = 0;
+  // Audio: Fifo holds samples in the encoder's format (FifoReady once it
+  // is); the resampler writes into ResampleFrame; EncodeFrame carries
+  // samples from the FIFO to the encoder. Both are reused and only grow.
+  bool FifoReady = false;
+  TFramePtr ResampleFrame;
+  int ResampleCapacity = 0;  // samples
+  TFramePtr EncodeFrame;
+  int EncodeCapacity = 0;    // samples
+  bool EncoderDrained = false;
+  // Subtitles: encode buffer.
+  std::vector<std::uint8_t> SubtitleBuffer;
+  // Encoder quality statistics of the last video packet (the packet's
+  // AV_PKT_DATA_QUALITY_STATS side data), kept by RecordQualityStats.
+  bool HasQualityStats = false;
+  int LastQuality = 0;    // lambda units: 118 per quantiser step
+  int LastPictType = 0;   // AVPictureType
+  std::array<std::uint64_t, 4> LastErrors{};  // squared errors per plane, last frame
+  // Quantiser histogram of the report ("qphist"), kept on the first video stream.
+  std::array<int, 52> QpHistogram{};
+  // ---- End of encoding, audio path and report ---------------------------
+
+  // ---- Video path -----------------------------------------------------
+  // The picture handed to the video encoder, reused for every picture (it
+  // only references or points at the planes, never owns copies).
+  TFramePtr VideoEncodeFrame;
+  // ---- End of video path ----------------------------------------------
+};

@@ -1,0 +1,21 @@
+// Room engine/options: option-list text, the vocabulary and its dispatcher,
+// value handlers, typed setters, target presets and the libraries' option
+// contexts. It writes the engine's option state; it may call core, and the
+// output, setup and video rooms only for what an option opens at once
+// (bitstream filters, hook modules).
+//
+// Option-list text and the option dispatcher.
+#pragma once
+
+#include <string>
+
+class TCustomFFmpeg;
+
+// Applies an option-list text: lines of name=value. With newStreamPass false
+// every line but "newvideo", "newaudio" and "newsubtitle" is dispatched; with
+// true only those three. The first refused line ends the list (it raises);
+// the lines before it stay applied.
+void ApplyOptionList(TCustomFFmpeg& e, const std::string& text, bool newStreamPass);
+// Dispatches one option through the vocabulary; unknown names go to
+// SetCodecOption.
+void SetOption(TCustomFFmpeg& e, const std::string& name, const std::string& value);

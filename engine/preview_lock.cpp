@@ -1,6 +1,0 @@
-#include "engine/preview_lock.h"
-
-std::mutex& PreviewLock() {
-  static std::mutex lock;
-  return lock;
-}

@@ -1,0 +1,139 @@
+// Per-stream parameters, and opening the encoders and decoders.
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/setup/encode_setup.h"
+#include "engine/core/encoder_aliases.h"
+#include "engine/core/ffmpeg_exception.h"
+#include "engine/core/media_type_name.h"
+#include "engine/output/output_streams.h"
+#include "engine/setup/stream_contexts.h"
+#include "engine/setup/stream_copy.h"
+#include "engine/setup/stream_setup.h"
+#include "libbinding/ffapi.h"
+#include "libbinding/loader.h"
+
+namespace {
+
+constexpr char kEncoderOpenFailure[] =
+    "Error while opening codec for output stream #%d.%d (%s) - maybe incorrect parameters such "
+    "as bit_rate, rate, width or height";
+
+struct TDictionaryDeleter {
+  void operator()(AVDictionary* d) const { ff.av_dict_free(&d); }
+};
+
+void TakeLanguageAndDisposition(const InputStream& ist, OutputStream& ost) {
+  const AVDictionaryEntry* language = ff.av_dict_get(ist.Stream->metadata, "language", nullptr, 0);
+  if (language && !ff.av_dict_get(ost.Stream->metadata, "language", nullptr, 0))
+    ff.av_dict_set(&ost.Stream->metadata, "language", language->value, 0);
+  ost.Stream->disposition = ist.Stream->disposition;
+}
+
+int OpenUnderLock(AVCodecContext* context, const AVCodec* codec, AVDictionary** options) {
+  std::lock_guard lock(CodecLock());
+  return ff.avcodec_open2(context, codec, options);
+}
+
+void OpenAmrNbStandIn(TCustomFFmpeg& e, TRunTables& t, const OutputStream& ost, int position,
+                      AVCodecContext* enc) {
+  auto encoder = std::make_unique<TAmrNbEncoder>();
+  std::string error;
+  if (!encoder->Open(int(enc->bit_rate), error))
+    throw FFmpegException::Format(kEncoderOpenFailure, ost.FileIndex, ost.Index,
+                                  MediaTypeName(OutputMediaType(e, ost)));
+  encoder->FillCodecParameters(ost.Stream->codecpar);
+  // Its packets are timed in its own clock.
+  enc->bit_rate = encoder->BitRate();
+  enc->time_base = encoder->TimeBase();
+  ost.Stream->time_base = encoder->TimeBase();
+  t.AmrNbEncoders[position] = std::move(encoder);
+}
+
+// Decoders that can mix down are asked for the encoder's channel count
+// through their "downmix" layout option; the others decode as they are.
+void RequestChannels(const AVCodec* codec, const AVCodecContext* dec, int channels,
+                     AVDictionary** options) {
+  if (channels <= 0 || channels >= dec->ch_layout.nb_channels || !codec->priv_class) return;
+  const AVOption* option = ff.av_opt_find(const_cast<const AVClass**>(&codec->priv_class),
+                                          "downmix", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ);
+  if (!option || option->type != AV_OPT_TYPE_CHLAYOUT) return;
+  AVChannelLayout layout{};
+  ff.av_channel_layout_default(&layout, channels);
+  char name[64] = {};
+  if (ff.av_channel_layout_describe(&layout, name, sizeof(name)) > 0)
+    ff.av_dict_set(options, "downmix", name, 0);
+  ff.av_channel_layout_uninit(&layout);
+}
+
+}  // namespace
+
+void PrepareOutputStreams(TCustomFFmpeg& e, TRunTables& t) {
+  for (int i = 0; i < int(t.OutputStreams.size()); ++i) {
+    OutputStream& ost = *t.OutputStreams[i];
+    InputStream& ist = *t.InputStreams[ost.SourceIndex];
+    TakeLanguageAndDisposition(ist, ost);
+    if (IsStreamCopy(e, ost.FileIndex, ost.Index)) {
+      PrepareStreamCopy(e, ost, ist);
+    } else {
+      PrepareEncoding(e, t, ost, ist);
+      PrepareTwoPassLog(e, t, ost, i);
+    }
+  }
+}
+
+void OpenStreamEncoders(TCustomFFmpeg& e, TRunTables& t) {
+  const int count = e.JoinMode ? std::min(t.SegmentSize, int(t.OutputStreams.size()))
+                               : int(t.OutputStreams.size());
+  for (int i = 0; i < count; ++i) {
+    OutputStream& ost = *t.OutputStreams[i];
+    if (!ost.EncodingNeeded) continue;
+    AVCodecContext* enc = EncoderContext(e, ost);
+    const char* typeName = MediaTypeName(OutputMediaType(e, ost));
+    const AVCodec* codec = i < MaxStreamSlots ? e.OutputCodecs[i] : nullptr;
+    if (!codec) codec = ff.avcodec_find_encoder(enc->codec_id);
+    if (!codec) {
+      if (!UsesBuiltInAmrNbEncoder(enc))
+        throw FFmpegException::Format("Unsupported codec for output stream #%d.%d (%s)",
+                                      ost.FileIndex, ost.Index, typeName);
+      OpenAmrNbStandIn(e, t, ost, i, enc);
+      continue;
+    }
+    if (OpenUnderLock(enc, codec, nullptr) < 0)
+      throw FFmpegException::Format(kEncoderOpenFailure, ost.FileIndex, ost.Index, typeName);
+    e.OpenEncoders.push_back(enc);
+    e.ExtraSize += enc->extradata_size;
+    // The muxer reads the stream's parameters, complete only now (extra
+    // data, frame size).
+    if (ff.avcodec_parameters_from_context(ost.Stream->codecpar, enc) < 0)
+      throw FFmpegException("av_mallocz fail");
+    ost.Stream->time_base = enc->time_base;
+  }
+}
+
+void OpenStreamDecoders(TCustomFFmpeg& e, TRunTables& t) {
+  for (int p = 0; p < int(t.InputStreams.size()); ++p) {
+    InputStream& ist = *t.InputStreams[p];
+    if (!ist.DecodingNeeded) continue;
+    AVCodecContext* dec = DecoderContext(e, ist);
+    const AVCodecParameters* par = ist.Stream->codecpar;
+    const char* typeName = MediaTypeName(par->codec_type);
+    const AVCodec* codec = p < MaxStreamSlots ? e.InputCodecs[p] : nullptr;
+    if (!codec) codec = ff.avcodec_find_decoder(par->codec_id);
+    if (!codec)
+      throw FFmpegException::Format("Unsupported codec (id=%d) for input stream #%d.%d (%s)",
+                                    int(par->codec_id), ist.FileIndex, ist.Index, typeName);
+    AVDictionary* options = nullptr;
+    RequestChannels(codec, dec, t.RequestedChannels[p], &options);
+    std::unique_ptr<AVDictionary, TDictionaryDeleter> optionsOwner;
+    const int ret = OpenUnderLock(dec, codec, &options);
+    optionsOwner.reset(options);
+    if (ret < 0)
+      throw FFmpegException::Format("Error while opening codec for input stream #%d.%d (%s)",
+                                    ist.FileIndex, ist.Index, typeName);
+    e.OpenDecoders.push_back(dec);
+  }
+}

@@ -1,0 +1,86 @@
+#include "engine/setup/encoder_formats.h"
+
+#include <cstdlib>
+
+#include "libbinding/ffapi.h"
+
+namespace {
+
+struct TFullRangePair {
+  AVPixelFormat limited, full;
+};
+const TFullRangePair kFullRangePairs[] = {
+    {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P},
+    {AV_PIX_FMT_YUV422P, AV_PIX_FMT_YUVJ422P},
+    {AV_PIX_FMT_YUV444P, AV_PIX_FMT_YUVJ444P},
+    {AV_PIX_FMT_YUV440P, AV_PIX_FMT_YUVJ440P},
+};
+// Encoders that accept limited-range YUV only in a non-standard mode.
+const AVCodecID kFullRangeOnly[] = {AV_CODEC_ID_MJPEG};
+
+template <typename T, typename V>
+bool Lists(const T* list, V value, T end) {
+  for (const T* p = list; p && *p != end; ++p)
+    if (*p == value) return true;
+  return false;
+}
+
+bool FullRangeOnly(AVCodecID id) {
+  for (AVCodecID f : kFullRangeOnly)
+    if (f == id) return true;
+  return false;
+}
+
+}  // namespace
+
+AVPixelFormat ChooseEncoderPixelFormat(const AVCodec* codec, int requested) {
+  auto format = AVPixelFormat(requested);
+  if (!codec || !codec->pix_fmts) return format;
+  if (FullRangeOnly(codec->id))
+    for (const TFullRangePair& p : kFullRangePairs)
+      if (p.limited == format && Lists(codec->pix_fmts, p.full, AV_PIX_FMT_NONE)) return p.full;
+  if (Lists(codec->pix_fmts, format, AV_PIX_FMT_NONE)) return format;
+  return codec->pix_fmts[0];
+}
+
+AVSampleFormat ChooseEncoderSampleFormat(const AVCodec* codec, int requested) {
+  auto format = AVSampleFormat(requested);
+  if (!codec || !codec->sample_fmts) return format;
+  if (Lists(codec->sample_fmts, format, AV_SAMPLE_FMT_NONE)) return format;
+  return codec->sample_fmts[0];
+}
+
+int ChooseEncoderSampleRate(const AVCodec* codec, int requested) {
+  if (!codec || !codec->supported_samplerates || !codec->supported_samplerates[0]) return requested;
+  int best = codec->supported_samplerates[0];
+  for (const int* r = codec->supported_samplerates; *r; ++r) {
+    if (*r == requested) return requested;
+    if (std::abs(*r - requested) < std::abs(best - requested)) best = *r;
+  }
+  return best;
+}
+
+void ChooseEncoderChannelLayout(const AVCodec* codec, std::int64_t mask, int channels,
+                                AVChannelLayout* layout) {
+  ff.av_channel_layout_uninit(layout);
+  if (mask == 0 || ff.av_channel_layout_from_mask(layout, std::uint64_t(mask)) < 0 ||
+      layout->nb_channels != channels) {
+    ff.av_channel_layout_uninit(layout);
+    ff.av_channel_layout_default(layout, channels);
+  }
+  if (!codec || !codec->ch_layouts) return;
+  const AVChannelLayout* sameCount = nullptr;
+  for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+    if (l->order == layout->order && l->nb_channels == layout->nb_channels &&
+        (l->order != AV_CHANNEL_ORDER_NATIVE || l->u.mask == layout->u.mask))
+      return;
+    if (!sameCount && l->nb_channels == channels) sameCount = l;
+  }
+  if (sameCount) ff.av_channel_layout_copy(layout, sameCount);
+}
+
+AVRational ChooseEncoderFrameRate(const AVCodec* codec, AVRational requested, bool forced) {
+  if (forced || !codec || !codec->supported_framerates) return requested;
+  int i = ff.av_find_nearest_q_idx(requested, codec->supported_framerates);
+  return codec->supported_framerates[i];
+}

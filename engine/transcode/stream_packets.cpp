@@ -1,0 +1,51 @@
+#include "engine/transcode/stream_packets.h"
+
+#include <cerrno>
+
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/core/ffmpeg_exception.h"
+#include "engine/output/packet_writer.h"
+#include "engine/core/run_tables.h"
+#include "libbinding/ffapi.h"
+
+AVPacket* StreamPacket(OutputStream& ost) {
+  if (!ost.OutPacket) {
+    ost.OutPacket.reset(ff.av_packet_alloc());
+    if (!ost.OutPacket) throw FFmpegException("av_malloc failed");
+  }
+  return ost.OutPacket.get();
+}
+
+void WriteStreamPacket(TCustomFFmpeg& e, OutputStream& ost, AVPacket* pkt,
+                       const AVCodecContext* encoder) {
+  pkt->stream_index = ost.Index;
+  std::int64_t end = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+  if (end != AV_NOPTS_VALUE) {
+    if (pkt->duration > 0) end += pkt->duration;
+    if (end > ost.CurrentPts) ost.CurrentPts = end;
+  }
+  TBitstreamFilterChain* chain = OutputBitstreamFilters(e, ost.FileIndex, ost.Index);
+  TBitstreamFilterChain none;
+  WritePacket(e, e.OutputFiles[ost.FileIndex], pkt, encoder, chain ? *chain : none);
+}
+
+std::int64_t WriteEncodedPackets(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc,
+                                 std::int64_t& byteCounter, const char* failure) {
+  AVPacket* pkt = StreamPacket(ost);
+  std::int64_t written = 0;
+  for (;;) {
+    const int r = ff.avcodec_receive_packet(enc, pkt);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return written;
+    if (r < 0) throw FFmpegException(failure);
+    byteCounter += pkt->size;
+    written += pkt->size;
+    // Every audio packet starts a decodable unit.
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) pkt->flags |= AV_PKT_FLAG_KEY;
+    ff.av_packet_rescale_ts(pkt, enc->time_base, ost.Stream->time_base);
+    WriteStreamPacket(e, ost, pkt, enc);
+  }
+}
+
+double StreamCurrentTime(const OutputStream& ost) {
+  return double(ost.CurrentPts) * av_q2d(ost.Stream->time_base);
+}

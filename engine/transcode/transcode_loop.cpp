@@ -1,0 +1,159 @@
+#include "engine/transcode/transcode_loop.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "engine/core/codec_lookup.h"
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/core/ffmpeg_exception.h"
+#include "engine/transcode/input_choice.h"
+#include "engine/core/log_levels.h"
+#include "engine/core/media_type_name.h"
+#include "engine/transcode/packet_processing.h"
+#include "engine/transcode/progress_report.h"
+#include "engine/setup/stream_setup.h"
+#include "engine/transcode/timestamp_correction.h"
+#include "libbinding/ffapi.h"
+#include "libbinding/loader.h"
+
+namespace {
+
+std::int64_t WritePosition(AVFormatContext* oc) {
+  return oc && oc->pb ? ff.avio_seek(oc->pb, 0, SEEK_CUR) : 0;
+}
+
+// The progress step: at most one report per ProgressInterval. The clock is
+// monotonic, so a change of the system time neither stalls nor floods them.
+struct TProgressClock {
+  std::int64_t LastReport = 0;
+
+  void Step(TCustomFFmpeg& e, TRunTables& t) {
+    const std::int64_t now = ff.av_gettime_relative();
+    if (now - LastReport <= e.ProgressInterval) return;
+    LastReport = now;
+    PrintReport(e, t, false);
+  }
+};
+
+// "ffm" feeds answered try-again at their end.
+bool EndsOnTryAgain(const AVFormatContext* ic) { return std::strcmp(ic->iformat->name, "ffm") == 0; }
+
+void DumpPacket(TCustomFFmpeg& e, const AVFormatContext* ic, const AVPacket* pkt) {
+  if (pkt->stream_index < 0 || unsigned(pkt->stream_index) >= ic->nb_streams) return;
+  ff.av_pkt_dump_log2(nullptr, EngineToLibraryLogLevel(EngineLevelDebug), pkt, e.HexDump,
+                      ic->streams[pkt->stream_index]);
+}
+
+// Decoding failures end the run only with ExitOnError.
+void DecodingFailed(TCustomFFmpeg& e, const InputStream& ist) {
+  char text[128];
+  std::snprintf(text, sizeof(text), "Error while decoding stream #%d.%d (%s)", ist.FileIndex,
+                ist.Index, MediaTypeName(ist.Stream->codecpar->codec_type));
+  if (e.ExitOnError) throw FFmpegException(text);
+  if (e.Verbose >= 0) e.Log(1, text);
+}
+
+void DrainDecoders(TCustomFFmpeg& e, TRunTables& t) {
+  for (int p = 0; p < int(t.InputStreams.size()); ++p) {
+    const InputStream& ist = *t.InputStreams[p];
+    if (ist.DecodingNeeded && !ist.Flushed) ProcessPacket(e, t, p, nullptr);
+  }
+}
+
+// Every output gets its trailer even when one fails; the first failure is
+// raised afterwards, so a damaged file is not reported as converted.
+int WriteTrailers(TCustomFFmpeg& e) {
+  const int count = e.JoinMode ? std::min(1, e.OutputFileCount) : e.OutputFileCount;
+  int failure = 0;
+  for (int f = 0; f < count; ++f) {
+    const int r = ff.av_write_trailer(e.OutputFiles[f]);
+    if (r < 0 && failure == 0) failure = r;
+  }
+  return failure;
+}
+
+void CloseListed(std::vector<AVCodecContext*>& list, AVCodecContext* c, bool encoder) {
+  auto it = std::find(list.begin(), list.end(), c);
+  if (it == list.end()) return;
+  if (encoder) ff.av_freep(&c->stats_out);
+  ff.avcodec_close(c);
+  list.erase(it);
+}
+
+}  // namespace
+
+void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
+  e.TimerStart = ff.av_gettime_relative();
+  TProgressClock progress{e.TimerStart};
+  TPacketPtr packet(ff.av_packet_alloc());
+  if (!packet) throw FFmpegException("av_malloc failed");
+  AVPacket* pkt = packet.get();
+  int current = 0;
+
+  while (!e.StopRequested) {
+    e.WaitWhilePaused();
+    if (e.StopRequested) break;
+    double smallestOpts = 0;
+    const int file = ChooseInputFile(e, t, current, smallestOpts);
+    if (file < 0) break;
+    if (double(e.RecordingTime) / 1000000 <= smallestOpts) break;
+    if (e.LimitFileSize != 0 && WritePosition(e.OutputFiles[0]) > e.LimitFileSize) break;
+
+    AVFormatContext* ic = e.InputFiles[file];
+    const int r = ff.av_read_frame(ic, pkt);
+    if (r == AVERROR(EAGAIN) && !EndsOnTryAgain(ic)) continue;
+    if (r < 0) {
+      t.InputFiles[file].EofReached = 1;
+      if (e.Shortest && !e.JoinMode) break;
+      if (!e.JoinMode) continue;
+      if (FinishJoinSegment(e, t, current)) break;
+      continue;
+    }
+    if (e.PacketDump) DumpPacket(e, ic, pkt);
+
+    const InputFile& in = t.InputFiles[file];
+    const int position = in.FirstStream + pkt->stream_index;
+    // Streams that appeared after opening, and streams nobody uses, are dropped.
+    if (pkt->stream_index < 0 || pkt->stream_index >= in.StreamCount ||
+        t.InputStreams[position]->Discard) {
+      ff.av_packet_unref(pkt);
+      progress.Step(e, t);
+      continue;
+    }
+    CorrectTimestamps(e, t, file, pkt);
+    if (!ProcessPacket(e, t, position, pkt)) {
+      ff.av_packet_unref(pkt);
+      DecodingFailed(e, *t.InputStreams[position]);
+      continue;
+    }
+    ff.av_packet_unref(pkt);
+    progress.Step(e, t);
+  }
+
+  DrainDecoders(e, t);
+  const int trailerFailure = WriteTrailers(e);
+  PrintReport(e, t, true);
+  CloseRunCodecs(e, t);
+  if (trailerFailure < 0)
+    throw FFmpegException(FormatOpenError("av_write_trailer()", trailerFailure));
+}
+
+void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
+  const int encoders = e.JoinMode ? std::min(t.SegmentSize, int(t.OutputStreams.size()))
+                                  : int(t.OutputStreams.size());
+  std::lock_guard lock(CodecLock());
+  for (int i = 0; i < encoders; ++i) {
+    const OutputStream& ost = *t.OutputStreams[i];
+    if (!ost.EncodingNeeded) continue;
+    if (AVCodecContext* c = e.OutputCodecContext(ost.FileIndex, ost.Index))
+      CloseListed(e.OpenEncoders, c, true);
+  }
+  for (const auto& ist : t.InputStreams) {
+    if (!ist->DecodingNeeded) continue;
+    if (AVCodecContext* c = e.InputCodecContext(ist->FileIndex, ist->Index))
+      CloseListed(e.OpenDecoders, c, false);
+  }
+}

@@ -1,0 +1,3 @@
+#include "engine/video/bitmap_context.h"
+
+void ResetBitmapContext(TBitmapContext& context) { context = TBitmapContext{}; }

@@ -1,0 +1,244 @@
+// The video output step of one output stream: how often the picture is
+// encoded, the crop, scale and pad chain, and the encoding itself.
+#include "engine/video/video_output.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "engine/core/custom_ffmpeg.h"
+#include "engine/core/ffmpeg_exception.h"
+#include "engine/video/picture_views.h"
+#include "engine/core/run_tables.h"
+#include "engine/setup/stream_contexts.h"
+#include "engine/setup/stream_setup.h"
+#include "engine/video/video_encoder.h"
+#include "libbinding/ffapi.h"
+
+namespace {
+
+// How many times the picture is encoded: 0 drops it, more than 1
+// duplicates it, so that SyncOpts follows the sync input's clock.
+int FramesForClock(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
+                   const AVCodecContext* enc) {
+  const InputStream& sync = ost.SyncInput ? *ost.SyncInput : ist;
+  const double tb = av_q2d(enc->time_base);
+  const double target = double(sync.Pts - e.StartTime) / 1000000.0 / tb;
+  if (!(e.VideoSyncMethod > 0 || (e.VideoSyncMethod != 0 && tb > 0.001))) {
+    ost.SyncOpts = std::llround(target);
+    return 1;
+  }
+  const AVFormatContext* oc = e.OutputFiles[ost.FileIndex];
+  const bool variableRate = e.VideoSyncMethod == 2 || (e.VideoSyncMethod < 0 && oc &&
+                                                       (oc->oformat->flags & AVFMT_VARIABLE_FPS));
+  const double vdelta = target - double(ost.SyncOpts);
+  int n = 1;
+  if (vdelta < -1.1) {
+    n = 0;
+  } else if (variableRate) {
+    if (vdelta <= -0.6)
+      n = 0;
+    else if (vdelta > 0.6)
+      ost.SyncOpts = std::llround(target);
+  } else if (vdelta > 1.1) {
+    n = int(std::min(std::llround(vdelta), (long long)INT_MAX));
+  }
+  if (n == 0) {
+    ++e.FramesDropped;
+    if (e.Verbose > 2) e.Log(EngineLevelInfo, "*** drop!");
+  } else if (n > 1) {
+    e.FramesDuplicated += n - 1;
+    if (e.Verbose > 2) {
+      char text[32];
+      std::snprintf(text, sizeof(text), "*** %d dup!", n - 1);
+      e.Log(EngineLevelInfo, text);
+    }
+  }
+  return n;
+}
+
+const char* PixelFormatName(int format) {
+  const char* name = ff.av_get_pix_fmt_name(AVPixelFormat(format));
+  return name ? name : "none";
+}
+
+// A crop or pad view that cannot be made ends the picture, or the run.
+bool ViewFailed(TCustomFFmpeg& e, const char* message) {
+  if (e.ExitOnError) throw FFmpegException(message);
+  e.Log(EngineLevelError, message);
+  return false;
+}
+
+// ost.PictTmp as a writable picture of the encoder's format and size. The
+// encoder may still hold the previous picture; it then gets a new buffer.
+AVFrame* WritablePictTmp(OutputStream& ost, const AVCodecContext* enc) {
+  AVFrame* tmp = ost.PictTmp.get();
+  if (!tmp) {
+    ost.PictTmp.reset(ff.av_frame_alloc());
+    tmp = ost.PictTmp.get();
+    if (!tmp) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  }
+  // The filter graph may have set the encoder's size after the picture was made.
+  if (tmp->format != enc->pix_fmt || tmp->width != enc->width || tmp->height != enc->height ||
+      !tmp->buf[0]) {
+    ff.av_frame_unref(tmp);
+    tmp->format = enc->pix_fmt;
+    tmp->width = enc->width;
+    tmp->height = enc->height;
+    if (ff.av_frame_get_buffer(tmp, 0) < 0)
+      throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  } else if (ff.av_frame_make_writable(tmp) < 0) {
+    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+  }
+  return tmp;
+}
+
+void CopyPicture(const TPicture& dst, const TPicture& src, AVPixelFormat format, int width,
+                 int height) {
+  TPicture to = dst;
+  ff.av_image_copy(to.data, to.linesize, const_cast<const std::uint8_t**>(src.data), src.linesize,
+                   format, width, height);
+}
+
+// The crop, scale and pad chain reads a fixed area of the picture, set up
+// from the stream's parameters. A picture that does not cover it (the
+// stream changed its size or format on the way) cannot be encoded: reading
+// it would run past its planes.
+void CheckPictureFits(const OutputStream& ost, const AVFrame* picture, const AVCodecContext* enc,
+                      bool scale) {
+  std::int64_t width = enc->width - ost.PadLeft - ost.PadRight;
+  std::int64_t height = enc->height - ost.PadTop - ost.PadBottom;
+  std::int64_t format = enc->pix_fmt;
+  if (scale) {
+    SwsContext* scaler = ost.ResampleContext.get();
+    ff.av_opt_get_int(scaler, "srcw", 0, &width);
+    ff.av_opt_get_int(scaler, "src_format", 0, &format);
+    height = ost.ResampleHeight;
+  }
+  const int top = ost.VideoCrop ? ost.CropTop : 0, left = ost.VideoCrop ? ost.CropLeft : 0;
+  if (picture->width >= left + width && picture->height >= top + height &&
+      picture->format == format)
+    return;
+  throw FFmpegException::Format(
+      "Video picture %dx%d (%s) does not fit the %dx%d (%s) the output stream #%d.%d was set "
+      "up for",
+      picture->width, picture->height, PixelFormatName(picture->format), int(left + width),
+      int(top + height), PixelFormatName(int(format)), ost.FileIndex, ost.Index);
+}
+
+// The picture chain: crop view of the decoded picture, scaling into
+// PictTmp (inside its pad border), the border fill. `final` and `owner` get
+// the picture to encode and the frame whose buffers hold it.
+bool FinalPicture(TCustomFFmpeg& e, OutputStream& ost, AVFrame* picture, const AVCodecContext* enc,
+                  TPicture& final, const AVFrame*& owner) {
+  const AVPixelFormat format = AVPixelFormat(picture->format);
+  TPicture cropped = PictureOf(picture);
+  if (ost.VideoCrop && !PictureView(cropped, cropped, format, ost.CropTop, ost.CropLeft))
+    return ViewFailed(e, "error cropping picture");
+  const bool scale = ost.VideoResample && !e.FiltersEnabled && ost.ResampleContext;
+  CheckPictureFits(ost, picture, enc, scale);
+  if (!scale && !ost.VideoPad) {
+    final = cropped;
+    owner = picture;
+    return true;
+  }
+  AVFrame* tmp = WritablePictTmp(ost, enc);
+  const TPicture whole = PictureOf(tmp);
+  TPicture inner = whole;
+  if (ost.VideoPad && !PictureView(inner, whole, enc->pix_fmt, ost.PadTop, ost.PadLeft))
+    return ViewFailed(e, "error padding picture");
+  if (scale)
+    ff.sws_scale(ost.ResampleContext.get(), cropped.data, cropped.linesize, 0, ost.ResampleHeight,
+                 inner.data, inner.linesize);
+  else
+    CopyPicture(inner, cropped, enc->pix_fmt, enc->width - ost.PadLeft - ost.PadRight,
+                enc->height - ost.PadTop - ost.PadBottom);
+  if (ost.VideoPad)
+    FillPictureBorder(whole, enc->pix_fmt, enc->height, enc->width, ost.PadTop, ost.PadBottom,
+                      ost.PadLeft, ost.PadRight, e.PadColor);
+  final = whole;
+  owner = tmp;
+  return true;
+}
+
+// Fills ost's encoder frame for one picture. It references the buffers of
+// `owner` when it has any (the encoder then keeps them as long as it needs
+// them); a picture without buffers is copied by the encoder.
+AVFrame* EncoderFrame(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* enc,
+                      const TPicture& final, const AVFrame* owner, const AVFrame* picture,
+                      float inputQuality) {
+  if (!ost.VideoEncodeFrame) ost.VideoEncodeFrame.reset(ff.av_frame_alloc());
+  AVFrame* frame = ost.VideoEncodeFrame.get();
+  if (!frame) throw FFmpegException("Video encoding failed");
+  ff.av_frame_unref(frame);
+  if (owner->buf[0] && ff.av_frame_ref(frame, owner) < 0)
+    throw FFmpegException("Video encoding failed");
+  for (int i = 0; i < 4; ++i) {
+    frame->data[i] = final.data[i];
+    frame->linesize[i] = final.linesize[i];
+  }
+  frame->format = enc->pix_fmt;
+  frame->width = enc->width;
+  frame->height = enc->height;
+  frame->interlaced_frame = picture->interlaced_frame;
+  // The field order option only applies to encoders coding fields; the
+  // others are told the input's order.
+  frame->top_field_first = picture->top_field_first;
+  if ((enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME)) &&
+      e.TopFieldFirst != -1)
+    frame->top_field_first = e.TopFieldFirst;
+  frame->quality = e.SameQuality ? int(std::lrint(inputQuality)) : enc->global_quality;
+  frame->pict_type = e.MeThreshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;
+  frame->key_frame = 0;
+  frame->sample_aspect_ratio = enc->sample_aspect_ratio;
+  frame->pts = ost.SyncOpts;
+  return frame;
+}
+
+// Join mode gives every input file a segment of output streams that share
+// one encoder; only the last segment's end is the encoder's end.
+bool OwnsEncoderEnd(const TCustomFFmpeg& e, const TRunTables& t, const OutputStream& ost) {
+  if (!e.JoinMode || t.SegmentSize <= 0) return true;
+  const int count = int(t.OutputStreams.size());
+  for (int i = std::max(0, count - t.SegmentSize); i < count; ++i)
+    if (t.OutputStreams[std::size_t(i)].get() == &ost) return true;
+  return false;
+}
+
+}  // namespace
+
+int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStream& ist,
+               AVFrame* picture, float inputQuality) {
+  AVCodecContext* enc = EncoderContext(e, ost);
+  const int clockFrames = FramesForClock(e, ost, ist, enc);
+  const long long left = (long long)e.MaxFrames[AVMEDIA_TYPE_VIDEO] - ost.FrameNumber;
+  const int n = int(std::min<long long>(clockFrames, left));
+  if (n <= 0) return 0;
+
+  TPicture final;
+  const AVFrame* owner = nullptr;
+  if (!FinalPicture(e, ost, picture, enc, final, owner)) return 0;
+
+  int size = 0;
+  for (int i = 0; i < n; ++i) {
+    e.WaitWhilePaused();
+    if (e.StopRequested) break;
+    AVFrame* frame = EncoderFrame(e, ost, enc, final, owner, picture, inputQuality);
+    const int written = EncodeVideo(e, ost, enc, frame, &final);
+    ff.av_frame_unref(frame);
+    if (written > 0) size = written;
+    ++ost.SyncOpts;
+    ++ost.FrameNumber;
+  }
+  return size;
+}
+
+void DrainVideoEncoder(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {
+  if (!ost.EncodingNeeded || ost.EncoderDrained || !OwnsEncoderEnd(e, t, ost)) return;
+  AVCodecContext* enc = EncoderContext(e, ost);
+  if (enc->codec_type != AVMEDIA_TYPE_VIDEO || !ff.avcodec_is_open(enc)) return;
+  ost.EncoderDrained = true;
+  EncodeVideo(e, ost, enc, nullptr, nullptr);
+}
