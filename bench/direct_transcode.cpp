@@ -10,17 +10,8 @@
 
 namespace {
 
-struct TInputCloser {
-  void operator()(AVFormatContext* c) const { ff.avformat_close_input(&c); }
-};
-struct TOutputCloser {
-  void operator()(AVFormatContext* c) const {
-    if (c->pb && !(c->oformat->flags & AVFMT_NOFILE)) ff.avio_closep(&c->pb);
-    ff.avformat_free_context(c);
-  }
-};
-using TInputPtr = std::unique_ptr<AVFormatContext, TInputCloser>;
-using TOutputPtr = std::unique_ptr<AVFormatContext, TOutputCloser>;
+using TInputPtr = TOpenedInputPtr;
+using TOutputPtr = TOutputContextPtr;
 
 void Check(int result, const char* step) {
   if (result >= 0) return;

@@ -83,6 +83,7 @@ std::variant<TCliRequest, TUsageError> ParseProfileForm(const std::vector<std::s
     if (a == "--profile") {
       const std::string* v = value();
       if (!v) return missing();
+      if (profileGiven) return TUsageError{"--profile 只能给出一次"};
       if (!ReadInt(*v, r.Profile) || !FindProfile(r.Profile))
         return TUsageError{"没有这个转换类型: " + *v + " (1 到 " + std::to_string(ProfileCount()) + ")"};
       profileGiven = true;
@@ -151,6 +152,8 @@ std::variant<TCliRequest, TUsageError> ParseRawForm(const std::vector<std::strin
       r.Overwrite = true;
     } else if (a == "-v" && hasValue) {
       error = ParseLevel(args[++i], r);
+    } else if (a == "-vf") {
+      pending.push_back("-vfilters");  // the engine's name of the filter chain
     } else {
       pending.push_back(a);
     }

@@ -26,27 +26,10 @@ std::string OutputFolder(const std::string& given) {
   return folder;
 }
 
-bool MakeFolder(const std::string& folder, std::string& message) {
-  std::error_code ec;
-  const fs::path path = fs::path(folder);
-  if (fs::is_directory(path, ec)) return true;
-  fs::create_directories(path, ec);
-  if (!fs::is_directory(path, ec)) {
-    message = "无法创建输出目录 " + folder + (ec ? ": " + ec.message() : std::string());
-    return false;
-  }
-  return true;
-}
-
 std::string AbsolutePath(const std::string& path) {
   std::error_code ec;
   const fs::path absolute = fs::absolute(fs::path(path), ec);
   return ec ? path : absolute.lexically_normal().string();
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::equivalent(fs::path(a), fs::path(b), ec);
 }
 
 void PrintLogLine(TLogLevel shownUpTo, TLogLevel level, const std::string& message) {

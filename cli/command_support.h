@@ -6,19 +6,15 @@
 #include <vector>
 
 #include "cli/display_format.h"
+#include "common/paths.h"
 #include "converter/ffmpeg_vcl.h"
 #include "engine/core/engine_types.h"
 
 // The output folder as given, made absolute and without a trailing "/";
 // ~/Video_Directory when none is given.
 std::string OutputFolder(const std::string& given);
-// The folder exists afterwards (made with its parents); false with a
-// message when it cannot be made.
-bool MakeFolder(const std::string& folder, std::string& message);
 // A file argument as an absolute path, its name otherwise kept.
 std::string AbsolutePath(const std::string& path);
-// True when both name the same existing file.
-bool SameFile(const std::string& a, const std::string& b);
 
 // Lines up to `level` to stderr: errors as "错误: ", the rest as they are.
 void PrintLogLine(TLogLevel shownUpTo, TLogLevel level, const std::string& message);

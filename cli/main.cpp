@@ -6,16 +6,21 @@
 
 #include "cli/cli_arguments.h"
 #include "cli/info_command.h"
+#include "cli/lock_command.h"
 #include "cli/profile_command.h"
 #include "cli/profile_listing.h"
 #include "cli/queue_run.h"
 #include "cli/raw_command.h"
 #include "cli/stop_signal.h"
+#include "cli/terminal_code_set.h"
 #include "cli/usage_text.h"
 #include "cli/version_command.h"
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  UseTerminalCodeSet();
+  // The administrator's lock set-up stands apart from the conversion forms.
+  if (argc == 2 && IsLockCommand(argv[1])) return RunLockCommand(argv[1]);
   const auto parsed = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
   if (const auto* error = std::get_if<TUsageError>(&parsed)) {
     std::fprintf(stderr, "quorvex-cli: %s\n\n%s", error->Message.c_str(), UsageText());

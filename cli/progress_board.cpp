@@ -9,7 +9,10 @@ namespace {
 
 int TerminalWidth(std::FILE* out) {
   winsize size{};
-  if (ioctl(fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  // A stream that converts to the terminal's code set has no descriptor of
+  // its own; it writes to the standard output.
+  const int fd = fileno(out) >= 0 ? fileno(out) : STDOUT_FILENO;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   return 80;
 }
 
@@ -65,18 +68,38 @@ void TProgressBoard::Terminated(int task, bool finished, bool exception, const s
                                 TClock::time_point now) {
   std::lock_guard g(lock_);
   if (task < 0 || task >= int(rows_.size())) return;
-  TBoardRow& row = rows_[task];
-  row.State = finished ? rsFinished : exception ? rsFailed : rsStopped;
-  if (exception) row.Message = message;
-  if (finished && row.TotalMs > 0) row.CurrentMs = row.TotalMs;
+  EndRow(rows_[task], finished ? rsFinished : exception ? rsFailed : rsStopped,
+         exception ? message : std::string(), finished);
+  // The component starts the next waiting task when one ends.
+  StartNextWaiting(now);
+}
+
+void TProgressBoard::Started(int task, TClock::time_point now) {
+  std::lock_guard g(lock_);
+  if (task < 0 || task >= int(rows_.size()) || rows_[task].State != rsWaiting) return;
+  rows_[task].State = rsRunning;
+  rows_[task].Started = now;
+}
+
+void TProgressBoard::Ended(int task, TRowState state, const std::string& message,
+                           const std::string& output) {
+  std::lock_guard g(lock_);
+  if (task < 0 || task >= int(rows_.size())) return;
+  rows_[task].Output = output;
+  EndRow(rows_[task], state, message, state != rsFailed);
+}
+
+void TProgressBoard::EndRow(TBoardRow& row, TRowState state, const std::string& message,
+                           bool showOutput) {
+  row.State = state;
+  if (state == rsFailed) row.Message = message;
+  if (state == rsFinished && row.TotalMs > 0) row.CurrentMs = row.TotalMs;
   EraseBlock();
   std::string line = std::string("[") + RowStateText(row.State) + "] " + row.Name;
-  if (!row.Output.empty() && finished) line += " -> " + row.Output;
+  if (!row.Output.empty() && showOutput) line += " -> " + row.Output;
   // A failure's message has come through the log already.
   std::fprintf(options_.Out, "%s\n", line.c_str());
   std::fflush(options_.Out);
-  // The component starts the next waiting task when one ends.
-  StartNextWaiting(now);
 }
 
 void TProgressBoard::Log(int task, TLogLevel level, const std::string& message) {

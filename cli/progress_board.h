@@ -56,6 +56,11 @@ class TProgressBoard {
   void Progress(int task, std::int64_t currentMs, std::int64_t totalMs, TClock::time_point now);
   void Terminated(int task, bool finished, bool exception, const std::string& message,
                   TClock::time_point now);
+  // For a run that tells when each task starts: the task starts now.
+  void Started(int task, TClock::time_point now);
+  // For such a run: the task ended in `state`; output is where its output
+  // is now (empty: none).
+  void Ended(int task, TRowState state, const std::string& message, const std::string& output);
   void Log(int task, TLogLevel level, const std::string& message);
   // A line of the program itself, on Err.
   void Note(const std::string& text);
@@ -72,6 +77,7 @@ class TProgressBoard {
   void EraseBlock();
   void DrawBlock(TClock::time_point now);
   void StartNextWaiting(TClock::time_point now);
+  void EndRow(TBoardRow& row, TRowState state, const std::string& message, bool showOutput);
   std::string NameOf(int task) const;
   static std::int64_t Since(TClock::time_point from, TClock::time_point now);
 

@@ -3,15 +3,93 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <system_error>
-
 
 namespace {
 
 // How often the display is refreshed while the run goes on.
 constexpr int kTickMs = 200;
 
+TRowState RowStateOf(TJobOutcome outcome) {
+  static constexpr TRowState kStates[] = {rsFinished, rsFailed, rsStopped};
+  return kStates[outcome];
+}
+
+// Ticks the board until the run has ended; the first stop signal calls
+// stopRun, which returns once every task has ended.
+void WaitForRunEnd(TProgressBoard& board, TStopSignal& stop, const std::atomic<bool>& ended,
+                   const std::function<void()>& stopRun) {
+  bool stopping = false;
+  while (!ended) {
+    if (stop.Wait(kTickMs) && !stopping) {
+      stopping = true;
+      board.Note("正在停止转换...");
+      stopRun();
+    }
+    board.Tick(TProgressBoard::TClock::now());
+  }
+  board.Close();
+}
+
+// Rows that did not reach an end state were stopped.
+std::vector<TBoardRow> EndedRows(const TProgressBoard& board) {
+  std::vector<TBoardRow> rows = board.Rows();
+  for (TBoardRow& row : rows)
+    if (row.State == rsWaiting || row.State == rsRunning) row.State = rsStopped;
+  return rows;
+}
+
 }  // namespace
+
+TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
+                      TProgressBoard& board, std::vector<TBoardRow> rows, TStopSignal& stop,
+                      TStartResult& started) {
+  TQueueOutcome outcome;
+  board.SetRows(std::move(rows));
+  std::map<TJobId, int> rowOf;
+  for (const TQueueRow& row : queue.Rows()) rowOf[row.Id] = queue.RowOf(row.Id);
+  const auto row = [&rowOf](TJobId id) {
+    const auto at = rowOf.find(id);
+    return at == rowOf.end() ? -1 : at->second;
+  };
+  if (stop.Interrupted()) {
+    outcome.Rows = EndedRows(board);
+    outcome.Interrupted = true;
+    outcome.Signal = stop.Signal();
+    return outcome;
+  }
+  std::atomic<bool> ended{false};
+  queue.OnJobStarted = [&](TJobId id) { board.Started(row(id), TProgressBoard::TClock::now()); };
+  queue.OnJobProgress = [&](TJobId id, std::int64_t current, std::int64_t total, int) {
+    board.Progress(row(id), current, total, TProgressBoard::TClock::now());
+  };
+  queue.OnJobLog = [&](TJobId id, TLogLevel level, const std::string& text) {
+    board.Log(row(id), level, text);
+  };
+  queue.OnJobEnded = [&](TJobId id, const TJobEnd& end) {
+    board.Ended(row(id), RowStateOf(end.Outcome), end.Reason, end.OutputPath);
+  };
+  queue.OnRunEnded = [&](bool) {
+    ended = true;
+    stop.Wake();
+  };
+
+  started = queue.Start(options);
+  if (!started.Ok) ended = true;
+  WaitForRunEnd(board, stop, ended, [&] { queue.Stop(); });
+  // No event may reach the handlers once their captures are gone.
+  queue.OnJobStarted = nullptr;
+  queue.OnJobProgress = nullptr;
+  queue.OnJobLog = nullptr;
+  queue.OnJobEnded = nullptr;
+  queue.OnRunEnded = nullptr;
+  outcome.Interrupted = stop.Interrupted();
+  outcome.Signal = stop.Signal();
+  outcome.Rows = EndedRows(board);
+  return outcome;
+}
 
 TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoardRow> rows,
                        int concurrency, TStopSignal& stop) {
@@ -22,6 +100,7 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
     outcome.Rows = board.Rows();
     for (TBoardRow& row : outcome.Rows) row.State = rsStopped;
     outcome.Interrupted = stop.Interrupted();
+    outcome.Signal = stop.Signal();
     return outcome;
   }
   std::atomic<bool> ended{false};
@@ -41,17 +120,9 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
   const int threads = std::max(1, std::min(concurrency, count));
   board.RunStarted(threads, TProgressBoard::TClock::now());
   vcl.StartConvert(threads);
-  bool stopping = false;
-  while (!ended) {
-    if (stop.Wait(kTickMs) && !stopping) {
-      stopping = true;
-      board.Note("正在停止转换...");
-      vcl.StopConvert();  // returns once every task has terminated
-    }
-    board.Tick(TProgressBoard::TClock::now());
-  }
-  board.Close();
+  WaitForRunEnd(board, stop, ended, [&] { vcl.StopConvert(); });
   outcome.Interrupted = stop.Interrupted();
+  outcome.Signal = stop.Signal();
   // No event may reach the handlers once their captures are gone.
   vcl.OnLog = nullptr;
   vcl.OnProgress = nullptr;
@@ -75,8 +146,8 @@ TResultRow ResultRowOf(const TBoardRow& row, const std::string& file) {
   return result;
 }
 
-int ExitStatusOf(const std::vector<TResultRow>& rows, bool interrupted) {
-  if (interrupted) return kExitInterrupted;
+int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal) {
+  if (stopSignal != 0) return 128 + stopSignal;
   for (const TResultRow& row : rows)
     if (row.Status != RowStateText(rsFinished)) return kExitFailed;
   return kExitOk;

@@ -8,9 +8,13 @@
 
 #include "cli/command_support.h"
 #include "cli/queue_run.h"
+#include "cli/raw_option_check.h"
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
+#include "engine/options/value_conversion.h"
+#include "common/paths.h"
 #include "jobs/library_folder.h"
+#include "jobs/safe_output.h"
 
 namespace {
 
@@ -33,6 +37,57 @@ bool OpenFurtherInput(TFFmpegVCL& vcl, int task, const TRawInput& input, std::st
   return false;
 }
 
+// The output's "an", "vn" and "sn" lines become the record's typed fields:
+// the component sets those fields after the option text, so a line alone
+// would be undone.
+struct TDisableFlag {
+  std::string_view Name;
+  bool TOutputOptions::*Field;
+};
+constexpr TDisableFlag kDisableFlags[] = {{"an", &TOutputOptions::DisableAudio},
+                                          {"vn", &TOutputOptions::DisableVideo},
+                                          {"sn", &TOutputOptions::DisableSubtitle}};
+
+std::string TakeDisableFlags(const std::string& text, TOutputOptions& out) {
+  std::string rest;
+  for (const auto& [name, value] : OptionLines(text)) {
+    bool taken = false;
+    for (const TDisableFlag& flag : kDisableFlags)
+      if (flag.Name == name) {
+        out.*flag.Field = StrToFlag(value);
+        taken = true;
+      }
+    if (!taken) rest += name + (value.empty() ? "" : "=" + value) + "\n";
+  }
+  return rest;
+}
+
+// The written file becomes the output as the row's end allows: a finished
+// conversion replaces a file that was there only with --overwrite; a
+// stopped one keeps its partial output under a free name; a failed one
+// leaves nothing.
+void KeepOutput(TBoardRow& row, const std::string& written, const std::string& target,
+                bool replace) {
+  row.Output.clear();
+  if (written == target) {
+    row.Output = target;
+    return;
+  }
+  TKeptOutput kept;
+  if (row.State == rsFinished) {
+    kept = KeepFinishedOutput(written, target, replace);
+    if (!kept.Ok) {
+      row.State = rsFailed;
+      row.Message = target + ": " + kept.Reason;
+    }
+  } else if (row.State == rsStopped) {
+    kept = KeepPartialOutput(written, target);
+  } else {
+    DiscardOutput(written);
+  }
+  row.Output = kept.Path;
+}
+
 }  // namespace
 
 int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
@@ -40,7 +95,8 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
     if (SameFile(input.FileName, request.Output))
       return Fail("输出文件不能是输入文件: " + request.Output, kExitUsage);
   std::error_code ec;
-  if (!request.Overwrite && std::filesystem::exists(std::filesystem::path(request.Output), ec))
+  const bool existed = std::filesystem::exists(std::filesystem::path(request.Output), ec);
+  if (!request.Overwrite && existed)
     return Fail("输出文件已存在: " + request.Output + " (用 --overwrite 覆盖)");
 
   TJobLog log;
@@ -49,6 +105,11 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
     if (request.LogLevel >= llInfo) PrintLogLine(request.LogLevel, level, msg);
   };
   if (!EnsureCodecLibraries(vcl, log)) return Fail(vcl.LastErrorMessage);
+  // Refused before anything opens: the engine would pass over them.
+  std::vector<std::string> texts{request.OutputOptions};
+  for (const TRawInput& input : request.Inputs) texts.push_back(input.Options);
+  for (const std::string& text : texts)
+    if (auto refusal = CheckRawOptions(text)) return Fail(*refusal, kExitUsage);
 
   TInputOptions in;
   in.FileName = request.Inputs[0].FileName;
@@ -62,25 +123,31 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
 
   TOutputOptions out;
   out.FileName = request.Output;
-  out.ExtOptions = request.OutputOptions;
+  out.ExtOptions = TakeDisableFlags(request.OutputOptions, out);
   out.Join = request.Join;
-  if (!vcl.SetOutput(task, request.Output, &out))
-    return Fail("Cannot convert: " + vcl.LastErrorMessage);
+  // Written beside the target and moved there only when finished.
+  const std::string written = WritesThroughTemporaryFile(request.Output)
+                                  ? TemporaryOutputName(request.Output)
+                                  : request.Output;
+  if (!vcl.SetOutput(task, written, &out))
+    return Fail("Cannot convert: " + WithTargetName(vcl.LastErrorMessage, written, request.Output));
 
   std::string name;
   for (const TRawInput& input : request.Inputs) name += (name.empty() ? "" : " + ") + input.FileName;
   vcl.SetLogLevel(request.LogLevel);
   vcl.SetProgressInterval(250);
-  TProgressBoard board({stdout, stderr, isatty(fileno(stdout)) != 0, request.LogLevel});
+  TProgressBoard board({stdout, stderr, isatty(STDOUT_FILENO) != 0, request.LogLevel});
   TBoardRow row;
   row.Name = name;
   row.Output = request.Output;
   const TQueueOutcome outcome = RunQueue(vcl, board, {row}, 1, stop);
 
-  const TBoardRow& ended = outcome.Rows.at(0);
+  TBoardRow ended = outcome.Rows.at(0);
+  ended.Message = WithTargetName(ended.Message, written, request.Output);
+  KeepOutput(ended, written, request.Output, existed && request.Overwrite);
   const std::vector<TResultRow> table{ResultRowOf(ended, name)};
   std::vector<std::pair<std::string, std::string>> failures;
   if (ended.State == rsFailed) failures.emplace_back(name, ended.Message);
   PrintReport(table, failures);
-  return ExitStatusOf(table, outcome.Interrupted);
+  return ExitStatusOf(table, outcome.Signal);
 }

@@ -9,12 +9,15 @@
 
 namespace {
 
-volatile std::sig_atomic_t gInterrupted = 0;
-int gWriteEnd = -1;
-struct sigaction gPrevious {};
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignalCount = int(sizeof kStopSignals / sizeof kStopSignals[0]);
 
-void OnInterrupt(int) {
-  gInterrupted = 1;
+volatile std::sig_atomic_t gSignal = 0;
+int gWriteEnd = -1;
+struct sigaction gPrevious[kStopSignalCount] {};
+
+void OnStopSignal(int signal) {
+  if (gSignal == 0) gSignal = signal;
   const char byte = 'S';
   if (gWriteEnd >= 0) {
     const ssize_t n = write(gWriteEnd, &byte, 1);  // a full pipe already wakes the waiter
@@ -26,17 +29,17 @@ void OnInterrupt(int) {
 
 TStopSignal::TStopSignal() {
   if (pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("pipe failed");
-  gInterrupted = 0;
+  gSignal = 0;
   gWriteEnd = pipe_[1];
   struct sigaction action {};
-  action.sa_handler = OnInterrupt;
+  action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, &gPrevious);
+  for (int i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &action, &gPrevious[i]);
 }
 
 TStopSignal::~TStopSignal() {
-  sigaction(SIGINT, &gPrevious, nullptr);
+  for (int i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &gPrevious[i], nullptr);
   gWriteEnd = -1;
   close(pipe_[0]);
   close(pipe_[1]);
@@ -52,7 +55,9 @@ bool TStopSignal::Wait(int timeoutMs) {
   return Interrupted();
 }
 
-bool TStopSignal::Interrupted() const { return gInterrupted != 0; }
+bool TStopSignal::Interrupted() const { return gSignal != 0; }
+
+int TStopSignal::Signal() const { return gSignal; }
 
 void TStopSignal::Wake() {
   const char byte = 'W';

@@ -1,21 +1,23 @@
-// Ctrl-C for a running queue: the handler only writes to a pipe; the main
-// thread waits on that pipe and does the stopping itself.
+// Stop signals for a running queue: Ctrl-C (SIGINT), SIGTERM (kill, timeout,
+// service managers) and SIGHUP (a closed terminal) all stop the conversion
+// cleanly. The handler only writes to a pipe; the main thread waits on that
+// pipe and does the stopping itself.
 #pragma once
-
-#include <atomic>
 
 class TStopSignal {
  public:
-  // Installs the SIGINT handler; one instance at a time.
+  // Installs the handlers; one instance at a time.
   TStopSignal();
-  // Restores the previous handler.
+  // Restores the previous handlers.
   ~TStopSignal();
   TStopSignal(const TStopSignal&) = delete;
   TStopSignal& operator=(const TStopSignal&) = delete;
 
-  // Waits up to timeoutMs for Ctrl-C or Wake; true once Ctrl-C was pressed.
+  // Waits up to timeoutMs for a stop signal or Wake; true once one came.
   bool Wait(int timeoutMs);
   bool Interrupted() const;
+  // The first stop signal received; 0 before any.
+  int Signal() const;
   // Ends a Wait early; safe from any thread.
   void Wake();
 

@@ -115,12 +115,12 @@ int TCustomFFmpegVCL::AddInput(const std::string& fileName, const TInputOptions*
     } else {
       task->InputOptions = TInputOptions{};
     }
-    if (!OpenInputFile(*task, fileName)) {
+    if (!OpenInputStoppably(*task, fileName)) {
       task->OnLog = nullptr;
       LastErrorMessage = task->LastError;
       return -1;
     }
-    task->Probe.AttachContext(task->InputFiles[std::size_t(task->InputFileCount - 1)]);
+    task->Probe.AttachContext(task->InputFiles[std::size_t(task->InputFileCount - 1)].get());
     task->OnProgress = [this](TCustomFFmpeg& s, int frame, int fps, int duration, float quality,
                               float bitRate, std::int64_t size, int total) {
       DoProgress(s, frame, fps, duration, quality, bitRate, size, total);
@@ -182,7 +182,7 @@ void TCustomFFmpegVCL::ClearTasks() {
   ThreadMode = false;
 }
 
-AVFormatContext* TCustomFFmpegVCL::InputContext(int index) { return Tasks.Get(index).InputFiles[0]; }
+AVFormatContext* TCustomFFmpegVCL::InputContext(int index) { return Tasks.Get(index).InputFiles[0].get(); }
 
 // ---- Runs ----------------------------------------------------------------
 
@@ -282,7 +282,22 @@ void TCustomFFmpegVCL::CountRefusedStart(TFFmpeg& task) {
   if (startNext) StartNext();
 }
 
+bool TCustomFFmpegVCL::OpenInputStoppably(TFFmpeg& task, const std::string& fileName) {
+  {
+    std::lock_guard guard(openingLock_);
+    opening_.push_back(&task);
+  }
+  const bool opened = OpenInputFile(task, fileName);
+  std::lock_guard guard(openingLock_);
+  std::erase(opening_, &task);
+  return opened;
+}
+
 void TCustomFFmpegVCL::StopConvert() {
+  {
+    std::lock_guard guard(openingLock_);
+    for (TFFmpeg* task : opening_) task->StopRequested = true;
+  }
   {
     std::lock_guard start(startLock_);
     std::lock_guard run(runLock_);

@@ -25,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "converter/converter_events.h"
 #include "converter/event_slot.h"
@@ -75,7 +76,8 @@ class TCustomFFmpegVCL : public ILogReceiver {
   void StartNext();
   // Starts task index in the run's mode.
   void StartTask(int index);
-  // Cancels every task and returns once each has terminated.
+  // Cancels every task and returns once each has terminated; an AddInput
+  // in progress on another thread gives up its opening.
   void StopConvert();
   // Only tasks on worker threads pause.
   void PauseConvert();
@@ -180,6 +182,11 @@ class TCustomFFmpegVCL : public ILogReceiver {
   std::recursive_mutex startLock_;
   // Guards the run counters together; held only briefly, never calling out.
   std::mutex runLock_;
+  // Opens the task's input where StopConvert can reach it.
+  bool OpenInputStoppably(TFFmpeg& task, const std::string& fileName);
+  // Tasks whose input AddInput is opening.
+  std::mutex openingLock_;
+  std::vector<TFFmpeg*> opening_;
   bool runEnded_ = false;
   std::atomic<int> runConcurrency_{1};  // tasks that run at once in the run
 };

@@ -1,7 +1,7 @@
 // Routing of the codec libraries' log lines to the converter components.
 //
 // One process-wide callback receives every library message, drops those
-// above the library log level (library_log_level.h), assembles fragments
+// above the library log level (engine/core/log_levels.h), assembles fragments
 // into whole lines per thread and hands each line to every registered
 // component for the task running on the calling thread, or with index -1
 // when the calling thread is the user-interface thread.

@@ -5,13 +5,13 @@
 #include <ctime>
 #include <string_view>
 
+#include "common/text.h"
 #include "engine/options/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/options/option_list.h"
 #include "engine/options/typed_setters.h"
 #include "engine/options/value_conversion.h"
 #include "engine/options/value_options.h"
-#include "engine/options/value_text.h"
 
 namespace {
 
@@ -176,12 +176,12 @@ void ApplyStreamInfo(TCustomFFmpeg& e, const TStreamInfo& info) {
 
 std::vector<THookTimeRange> ParseHookTimeRanges(const std::string& text) {
   std::vector<THookTimeRange> ranges;
-  const std::string all = value_text::Trim(text);
+  const std::string all = std::string(Trim(text));
   std::size_t start = 0;
   while (start <= all.size() && !all.empty()) {
     std::size_t comma = all.find(',', start);
     if (comma == std::string::npos) comma = all.size();
-    const std::string item = value_text::Trim(all.substr(start, comma - start));
+    const std::string item = std::string(Trim(std::string_view(all).substr(start, comma - start)));
     start = comma + 1;
     const std::size_t dash = item.find('-');
     const int from = RangeMilliseconds(item.substr(0, dash));

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/options/option_list.h"
@@ -25,13 +26,10 @@ void DropLibraryLog(void*, int, const char*, va_list) {}
 // libraries' own teardown.
 TCustomFFmpeg* gEngine = nullptr;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 // The input with every "vhook" line removed, split the way ApplyOptionList
 // splits it (trimmed ends, CR LF, CR and LF as line breaks).
 std::string WithoutVhookLines(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  text = Trim(text);
   std::string result;
   std::size_t pos = 0;
   while (pos < text.size()) {

@@ -7,9 +7,13 @@
 
 namespace {
 
-bool IsFile(const std::string& path) {
+// Whether the source is there; when it is not, why (a missing file, a loop
+// of links, a folder that may not be searched).
+bool IsFile(const std::string& path, std::string& reason) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec);
+  const bool exists = std::filesystem::exists(std::filesystem::path(path), ec);
+  if (ec) reason = ec.message();
+  return exists;
 }
 
 std::string OpenFailureMessage(const std::string& source, IFrameServerRegistration& frameServer) {
@@ -24,7 +28,7 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
                   TJobSlots& slots, TJobLog& log, IFrameServerRegistration& frameServer) {
   TAddResult result;
   const std::string& source = settings.SourceFileName;
-  if (!IsFile(source)) {
+  if (!IsFile(source, result.Reason)) {
     result.Outcome = aoMissing;
     return result;
   }
@@ -48,7 +52,9 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
       request.Mode == amOneFile
           ? settings.OutputFileName
           : SeveralFilesCandidate(request.OutputDir, source, settings.OutputFileName);
-  result.OutputPath = FreeOutputName(candidate, request.Policy, source);
+  std::vector<std::string> reserved = request.Reserved;
+  reserved.push_back(source);
+  result.OutputPath = FreeQueueOutputName(candidate, request.Policy, reserved);
   TOutputOptions output;
   try {
     output = OutputOptionsFor(settings, result.OutputPath, request.Mode);

@@ -4,8 +4,10 @@
 // own choices of the file and the settings.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/ffmpeg_vcl.h"
 #include "jobs/frame_server.h"
@@ -28,29 +30,34 @@ enum TAddOutcome : int {
   aoOpenFailed,     // AddInput refused the source
   aoOutputRefused,  // SetOutput refused the settings
   aoNoFreeSlot,     // every slot is taken
+  aoBusy,           // the queue is converting; nothing is added meanwhile
 };
 
 struct TAddRequest {
   std::string OutputDir;  // without a trailing "/"
   TExistingOutputPolicy Policy = eoNewName;
   TAddMode Mode = amOneFile;
+  // Names the output may not take besides the source (the queue's sources
+  // and its other jobs' outputs): they get a new name whatever the policy.
+  std::vector<std::string> Reserved{};
 };
 
 struct TAddResult {
   TAddOutcome Outcome = aoAdded;
   int Slot = -1;           // the slot that holds the job
+  std::int64_t JobId = -1; // the queue's id of the job (conversion_queue.h)
   int Task = -1;           // the test task's index
   std::string OutputPath;  // the job's output file
-  // The component's reason (LastErrorMessage) of a refusal.
+  // The component's reason (LastErrorMessage) of a refusal; for a missing
+  // source the system's reason when it gave one (a loop of links).
   std::string Reason;
   // What the user is told of an open failure: the registration note for a
   // frame-server script, else kUnrecognizedFileMessage and the path.
   std::string UserMessage;
 };
 
-// Steps 5 to 12 of adding one file whose SourceFileName is set in
-// `settings`: input options, test task, output name, output options,
-// SetOutput, slot. Log lines go to `log`. A frame-server script that fails
+// Adds one file whose SourceFileName is set in `settings`: input options,
+// test task, output name, output options, SetOutput, slot. Log lines go to `log`. A frame-server script that fails
 // to open triggers a registration; the user is told to add it again only
 // when the registration succeeded. Throws what the option values throw
 // (a volume that is not a number).

@@ -3,12 +3,10 @@
 
 #include <string>
 
+#include "common/paths.h"  // ApplicationFolder
 #include "converter/ffmpeg_vcl.h"
 #include "jobs/job_log.h"
 
-// The application folder with its trailing "/": $QUORVEX_HOME when set, else
-// the folder of the running executable.
-std::string ApplicationFolder();
 // ApplicationFolder() + "LibAV".
 std::string LibraryFolder();
 

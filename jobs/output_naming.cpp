@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/paths.h"
 #include "profiles/profile_catalogue.h"
 
 namespace {
@@ -12,11 +13,21 @@ bool Exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (a.empty() || b.empty()) return false;
-  if (a == b) return true;
-  std::error_code ec;
-  return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), ec);
+// Names of files that do not exist yet are compared as written, once made
+// plain ("a/./b", "a//b").
+bool IsReserved(const std::string& path, const std::vector<std::string>& reserved) {
+  const std::string plain = std::filesystem::path(path).lexically_normal().string();
+  for (const std::string& name : reserved) {
+    if (name.empty()) continue;
+    if (SameFile(path, name) || plain == std::filesystem::path(name).lexically_normal().string())
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> SourceOnly(const std::string& sourceFileName) {
+  if (sourceFileName.empty()) return {};
+  return {sourceFileName};
 }
 
 }  // namespace
@@ -29,8 +40,13 @@ std::string_view FileExtension(std::string_view path) {
 
 std::string FreeOutputName(const std::string& candidate, TExistingOutputPolicy policy,
                            const std::string& sourceFileName) {
-  const bool isSource = SameFile(candidate, sourceFileName);
-  if (!Exists(candidate) || (policy == eoOverwrite && !isSource)) return candidate;
+  return FreeQueueOutputName(candidate, policy, SourceOnly(sourceFileName));
+}
+
+std::string FreeQueueOutputName(const std::string& candidate, TExistingOutputPolicy policy,
+                                const std::vector<std::string>& reserved) {
+  const bool taken = IsReserved(candidate, reserved);
+  if (!taken && (!Exists(candidate) || policy == eoOverwrite)) return candidate;
   const std::string_view extension = FileExtension(candidate);
   const std::string base = candidate.substr(0, candidate.size() - extension.size());
   for (unsigned long n = 1;; ++n) {
@@ -39,7 +55,7 @@ std::string FreeOutputName(const std::string& candidate, TExistingOutputPolicy p
     name += std::to_string(n);
     name += ')';
     name += extension;
-    if (!Exists(name)) return name;
+    if (!Exists(name) && !IsReserved(name, reserved)) return name;
   }
 }
 
@@ -50,17 +66,22 @@ std::string SeveralFilesCandidate(std::string_view outputDir, std::string_view s
 
 std::string RebuildOutputName(std::string_view outputDir, std::string_view storedFileName,
                               TExistingOutputPolicy policy, const std::string& sourceFileName) {
+  return RebuildQueueOutputName(outputDir, storedFileName, policy, SourceOnly(sourceFileName));
+}
+
+std::string RebuildQueueOutputName(std::string_view outputDir, std::string_view storedFileName,
+                                   TExistingOutputPolicy policy,
+                                   const std::vector<std::string>& reserved) {
   const std::string_view name = FileNamePart(storedFileName);
   std::string result(outputDir);
   result += '/';
   const std::size_t marker = name.find(kNewNameMarker);
   if (marker == std::string_view::npos) {
     result += name;
-    // Unchanged, unless the output folder now holds the source under it.
-    return SameFile(result, sourceFileName) ? FreeOutputName(result, eoNewName, sourceFileName)
-                                            : result;
+    // Unchanged, unless a source or another job's output now has that name.
+    return IsReserved(result, reserved) ? FreeQueueOutputName(result, eoNewName, reserved) : result;
   }
   result += name.substr(0, marker);
   result += FileExtension(name);
-  return FreeOutputName(result, policy, sourceFileName);
+  return FreeQueueOutputName(result, policy, reserved);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What to do when the output file exists ("如果输出目标文件存在：").
 enum TExistingOutputPolicy : int {
@@ -25,6 +26,13 @@ std::string_view FileExtension(std::string_view path);
 std::string FreeOutputName(const std::string& candidate, TExistingOutputPolicy policy,
                            const std::string& sourceFileName = {});
 
+// The rule for existing files within a queue: `reserved` holds the names
+// no output may take (queued sources, other jobs' outputs), which get the
+// next free "(New_n)" name whatever the policy; the policy decides only
+// about other files that exist.
+std::string FreeQueueOutputName(const std::string& candidate, TExistingOutputPolicy policy,
+                                const std::vector<std::string>& reserved);
+
 // The candidate of a file added together with others: outputDir, "/", the
 // source's file name without its extension, and the extension of the output
 // name the list fill composed (the profile's extension).
@@ -39,3 +47,7 @@ std::string SeveralFilesCandidate(std::string_view outputDir, std::string_view s
 std::string RebuildOutputName(std::string_view outputDir, std::string_view storedFileName,
                               TExistingOutputPolicy policy,
                               const std::string& sourceFileName = {});
+// The same within a queue: any reserved name is never used unchanged.
+std::string RebuildQueueOutputName(std::string_view outputDir, std::string_view storedFileName,
+                                   TExistingOutputPolicy policy,
+                                   const std::vector<std::string>& reserved);

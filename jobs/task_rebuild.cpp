@@ -3,31 +3,45 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/paths.h"
+#include "jobs/safe_output.h"
+
 namespace {
 
-bool MakeFolder(const std::string& folder, std::string& message) {
+bool MakeOutputFolder(const std::string& folder, std::string& message) {
+  const std::error_code ec = MakeFolder(folder);
+  if (!ec) return true;
+  message = "Cannot create the output folder " + folder + ": " + ec.message();
+  return false;
+}
+
+std::vector<std::string> QueuedSources(const TJobSlots& slots) {
+  std::vector<std::string> sources;
+  for (const TJobSlot& job : slots)
+    if (job.SlotState == ssUsed) sources.push_back(job.InputOptions.FileName);
+  return sources;
+}
+
+bool Exists(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::path path = std::filesystem::path(folder);
-  if (std::filesystem::is_directory(path, ec)) return true;
-  std::filesystem::create_directories(path, ec);
-  if (ec || !std::filesystem::is_directory(path, ec)) {
-    message = "Cannot create the output folder " + folder + ": " + ec.message();
-    return false;
-  }
-  return true;
+  return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
 }  // namespace
 
 TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::string& outputDir,
                             TExistingOutputPolicy policy, TJobLog& log,
-                            IFrameServerRegistration& frameServer) {
+                            IFrameServerRegistration& frameServer,
+                            bool throughTemporaryFiles,
+                            const std::vector<std::string>& reservedNames) {
   TRebuildResult result;
-  if (!MakeFolder(outputDir, result.Message)) {
+  if (!MakeOutputFolder(outputDir, result.Message)) {
     result.Ok = false;
     return result;
   }
   vcl.ClearTasks();
+  std::vector<std::string> reserved = QueuedSources(slots);
+  reserved.insert(reserved.end(), reservedNames.begin(), reservedNames.end());
   for (int slot = 0; slot < kJobSlotCount; ++slot) {
     const TJobSlot& job = slots[slot];
     if (job.SlotState != ssUsed) continue;
@@ -53,8 +67,13 @@ TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::
     TRebuiltTask rebuilt;
     rebuilt.Slot = slot;
     rebuilt.OutputName =
-        RebuildOutputName(outputDir, job.OutputOptions.FileName, policy, job.InputOptions.FileName);
-    rebuilt.OutputOpened = vcl.SetOutput(task, rebuilt.OutputName, &job.OutputOptions);
+        RebuildQueueOutputName(outputDir, job.OutputOptions.FileName, policy, reserved);
+    reserved.push_back(rebuilt.OutputName);
+    rebuilt.TargetExisted = Exists(rebuilt.OutputName);
+    rebuilt.WrittenName = throughTemporaryFiles && WritesThroughTemporaryFile(rebuilt.OutputName)
+                              ? TemporaryOutputName(rebuilt.OutputName)
+                              : rebuilt.OutputName;
+    rebuilt.OutputOpened = vcl.SetOutput(task, rebuilt.WrittenName, &job.OutputOptions);
     if (!rebuilt.OutputOpened) rebuilt.OutputError = vcl.LastErrorMessage;
     result.Tasks.push_back(std::move(rebuilt));
   }

@@ -19,7 +19,11 @@ inline constexpr int kScriptReopenAttempts = 5;
 
 struct TRebuiltTask {
   int Slot = -1;
-  std::string OutputName;  // the name the output was opened under
+  std::string OutputName;  // the output's name (its target)
+  // The file the task writes: a temporary file beside the target, or the
+  // target itself.
+  std::string WrittenName;
+  bool TargetExisted = false;  // a file had the target's name at the rebuild
   bool OutputOpened = false;
   std::string OutputError;  // SetOutput's reason when it refused
 };
@@ -37,9 +41,13 @@ struct TRebuildResult {
 // tasks and adds each Used slot's input and output. A source that no longer
 // opens ends the rebuild there. A refused output is recorded and otherwise
 // ignored: that task then ends at once with the engine's message when it is
-// started. A ".avs" source whose description shows the failed-script
+// started. No output takes the name of a queued source, of an output
+// named before it in this rebuild or of a `reserved` name. With throughTemporaryFiles every output
+// that can be is opened under a temporary name (safe_output.h). A ".avs" source whose description shows the failed-script
 // duration is registered with the frame server and added again, up to five
 // times; a failed registration does not end the start.
 TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::string& outputDir,
                             TExistingOutputPolicy policy, TJobLog& log,
-                            IFrameServerRegistration& frameServer);
+                            IFrameServerRegistration& frameServer,
+                            bool throughTemporaryFiles = false,
+                            const std::vector<std::string>& reserved = {});

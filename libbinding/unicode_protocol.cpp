@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cassert>
 #include "libbinding/assertion_error.h"
 
+#include "libbinding/av_handles.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 
@@ -73,6 +75,7 @@ int UnicodeOpen(TUnicodeConnection& c, const std::string& url, int flags) {
   else
     oflags = O_RDONLY;
   c.fd = ::open(name.c_str(), oflags | O_CLOEXEC, 0666);
+  c.lastErrno = c.fd < 0 ? errno : 0;
   return c.fd < 0 ? -2 : 0;
 }
 
@@ -114,14 +117,15 @@ int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputForm
   if (!IsUnicodeUrl(url)) return ff.avformat_open_input(ps, url.c_str(), fmt, options);
   // Like avformat_open_input, a failure frees a context the caller passed in.
   auto fail = [ps](int code) {
-    if (*ps) ff.avformat_free_context(*ps);
+    TFormatContextPtr discarded(*ps);
     *ps = nullptr;
     return code;
   };
   auto* c = new TUnicodeConnection;
   if (UnicodeOpen(*c, url, kUrlReadOnly) != 0) {
+    const int reason = c->lastErrno;
     delete c;
-    return fail(AVERROR(ENOENT));
+    return fail(AVERROR(reason));
   }
   AVIOContext* pb = MakeIo(c, false);
   if (!pb) return fail(AVERROR(ENOMEM));
@@ -146,7 +150,7 @@ int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputForm
 void CloseInputUrl(AVFormatContext** ps) {
   if (!*ps) return;
   AVIOContext* pb = IsOurs((*ps)->pb) ? (*ps)->pb : nullptr;
-  ff.avformat_close_input(ps);
+  CloseLibraryInput(ps);
   FreeIo(&pb);
 }
 
@@ -155,8 +159,9 @@ int OpenOutputUrl(AVIOContext** pb, const std::string& url, int flags, AVDiction
   auto* c = new TUnicodeConnection;
   int mode = (flags & AVIO_FLAG_READ) ? kUrlReadWrite : kUrlWriteOnly;
   if (UnicodeOpen(*c, url, mode) != 0) {
+    const int reason = c->lastErrno;
     delete c;
-    return AVERROR(ENOENT);
+    return AVERROR(reason);
   }
   *pb = MakeIo(c, true);
   return *pb ? 0 : AVERROR(ENOMEM);

@@ -21,6 +21,7 @@ constexpr int kUrlSeekSize = 0x10000;
 // One open file of the protocol.
 struct TUnicodeConnection {
   int fd = -1;
+  int lastErrno = 0;  // the system's reason when opening failed
 };
 
 // The protocol operations, with the protocol's results: open 0 or -2;

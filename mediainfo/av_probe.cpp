@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "engine/core/codec_lookup.h"
+#include "engine/input/input_source.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/loader.h"
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr char kNotLoaded[] = "file not loaded.";
-// Engine log levels of the failures: information, error.
+// Library (AV_LOG_*) levels of the failures: information, error.
 constexpr int kLogInfo = AV_LOG_INFO, kLogError = AV_LOG_ERROR;
 
 struct TRequiredLibrary {
@@ -109,13 +110,18 @@ bool TCustomAVProbe::LoadFile(const std::string& fileName, const std::string& fo
       return false;
     }
   }
+  cancelled_ = false;
+  const std::string libraryName = LibraryFileName(fileName);
+  lastError_ = RefuseSourceKind(fileName, libraryName);
+  if (!lastError_.empty()) return false;
   AVFormatContext* context = ff.avformat_alloc_context();
   if (!context) {
     lastError_ = FormatOpenError(fileName, AVERROR(ENOMEM));
     return false;
   }
+  context->interrupt_callback = InterruptOn(cancelled_);
   // On failure the opener frees the context.
-  int r = OpenInputUrl(&context, LibraryFileName(fileName), format, nullptr);
+  int r = OpenInputUrl(&context, libraryName, format, nullptr);
   if (r < 0) {
     lastError_ = FormatOpenError(fileName, r);
     return false;

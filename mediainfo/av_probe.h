@@ -2,6 +2,7 @@
 // counters, records and an information text.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,12 @@ class TCustomAVProbe {
   // not empty, forces the input format. False with LastError() on failure,
   // the probe then empty. Throws std::runtime_error when the libraries are
   // not loaded.
+  // A source that is not a regular file, a block device or a URL is refused
+  // ("<fileName>: not a regular file"); one that blocks gives up on Cancel.
   bool LoadFile(const std::string& fileName, const std::string& formatName = {});
+  // From another thread: a LoadFile in progress gives up (it fails). The
+  // next LoadFile starts afresh.
+  void Cancel() { cancelled_ = true; }
   // Describes an input someone else opened and keeps open; Close() leaves it
   // alone. Throws std::runtime_error when the libraries are not loaded.
   void AttachContext(AVFormatContext* context);
@@ -72,6 +78,7 @@ class TCustomAVProbe {
   // The stream of a getter, or nullptr after a failure.
   AVStream* SelectStream(int index, int firstOfKind, int mediaType, const char* kind);
 
+  std::atomic<bool> cancelled_{false};
   AVFormatContext* context_ = nullptr;
   TOwnedInput owned_;
   std::string lastError_;

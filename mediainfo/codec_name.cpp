@@ -1,18 +1,11 @@
 #include "mediainfo/codec_name.h"
 
-#include <cctype>
 #include <cstdio>
 
+#include "common/text.h"
 #include "libbinding/ffapi.h"
 
 namespace {
-
-bool IsBlank(const char* s) {
-  if (!s) return true;
-  for (; *s; ++s)
-    if (!std::isspace(static_cast<unsigned char>(*s))) return false;
-  return true;
-}
 
 std::string TagName(unsigned tag) {
   char buf[64];
@@ -34,13 +27,14 @@ std::string TagName(unsigned tag) {
 std::string CodecName(const AVCodecParameters* par) {
   if (const AVCodec* decoder = ff.avcodec_find_decoder(par->codec_id)) {
     std::string name = decoder->name;
-    if (!IsBlank(decoder->long_name)) name += std::string("(") + decoder->long_name + ")";
+    if (decoder->long_name && !IsBlank(decoder->long_name))
+      name += std::string("(") + decoder->long_name + ")";
     return name;
   }
   if (par->codec_id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
   // The stream's own codec name of old is the codec's registered name now.
   const AVCodecDescriptor* desc =
       par->codec_id != AV_CODEC_ID_NONE ? ff.avcodec_descriptor_get(par->codec_id) : nullptr;
-  if (desc && !IsBlank(desc->name)) return desc->name;
+  if (desc && desc->name && !IsBlank(desc->name)) return desc->name;
   return TagName(par->codec_tag);
 }

@@ -4,16 +4,13 @@
 #include <memory>
 
 #include "engine/setup/codec_time_base.h"
+#include "libbinding/av_handles.h"
 #include "libbinding/ffapi.h"
 #include "mediainfo/metadata.h"
 #include "mediainfo/probe_text.h"
 
 namespace {
 
-struct TCodecContextFree {
-  void operator()(AVCodecContext* c) const { ff.avcodec_free_context(&c); }
-};
-using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
 
 template <typename... Args>
 std::string Printf(const char* fmt, Args... args) {

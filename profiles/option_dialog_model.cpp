@@ -1,14 +1,14 @@
 #include "profiles/option_dialog_model.h"
 
 bool TOptionDialogModel::Show(std::string_view outputDir, TOptionSettings& settings) {
-  // Button3Click: empty source box and lists, clear filter boxes.
+  // Cleared: empty source box and lists, clear filter boxes.
   source_.clear();
   lists_ = {};
   selected_ = {};
   filters_ = {};
   settings.VideoFilters.clear();
   settings.VideoTag.clear();
-  // Button2Click: video mode, then the profile's row.
+  // Filled: video mode, then the profile's row.
   audio_only_ = false;
   disc_target_.clear();
   fill_output_.clear();
@@ -43,10 +43,10 @@ bool TOptionDialogModel::ChooseIndex(TOptionList list, std::size_t index) {
   if (!IsEnabled(list) || index >= lists_[list].Items.size()) return false;
   selected_[list] = index;
   const std::string_view item = lists_[list].Items[index];
-  if (list == olVideoEncoder) {  // suiComboBox1Change
+  if (list == olVideoEncoder) {
     if (const TListCell* cell = VideoEncoderChangeRefill(profile_, item))
       SetList(olVideoBitRate, *cell);
-  } else if (list == olAudioEncoder) {  // suiComboBox5Change
+  } else if (list == olAudioEncoder) {
     if (const TAudioEncoderRefill* r = AudioEncoderChangeRefill(profile_, item)) {
       SetList(olAudioBitRate, r->AudioBitRate);
       SetList(olSampleRate, r->SampleRate);

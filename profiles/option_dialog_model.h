@@ -1,4 +1,4 @@
-// A model of the option settings dialog TForm8 without widgets:
+// A model of the option settings dialog without widgets:
 // the ten lists with their selections, the refill rules on a user's encoder
 // change, the audio-only mode, the filter boxes, the cut window and "确定". The Qt
 // dialog mirrors it in its widgets; the command line drives it directly.
@@ -19,9 +19,8 @@
 
 class TOptionDialogModel {
  public:
-  // FormShow without the skin and the duration reading: clears the dialog
-  // (Button3Click) and fills the lists for settings.ProfileIndex (Button2Click),
-  // writing OutputFileName, Format, Norm, VideoFilters and VideoTag of `settings`
+  // Showing the dialog, without the skin and the duration reading: clears the
+  // dialog and fills the lists for settings.ProfileIndex, writing OutputFileName, Format, Norm, VideoFilters and VideoTag of `settings`
   // (ApplyProfileFill). Every list gets its preselected item. Returns false, with
   // every list empty, when ProfileIndex is not 1..38. The cut window is untouched.
   bool Show(std::string_view outputDir, TOptionSettings& settings);
@@ -51,7 +50,7 @@ class TOptionDialogModel {
   bool Filter(TVideoFilter filter) const { return filters_[filter]; }
 
   // Cut window. The main window, before each add, clears the enable box and
-  // allows it (one file, N1Click) or not (several files, N2Click).
+  // allows it (one file) or not (several files).
   void ResetCutBox(bool allowed);
   bool CutAllowed() const { return cut_allowed_; }
   // Ticks or clears the enable box; false when ticking a box that is not allowed.
@@ -62,14 +61,14 @@ class TOptionDialogModel {
   void SetCutField(TCutField field, std::string text) { cut_.Fields[field] = std::move(text); }
   const TCutFields& CutFields() const { return cut_.Fields; }
 
-  // Button5Click's outcome: the source's container duration in µs, or nullopt
+  // The duration reading's outcome: the source's container duration in µs, or nullopt
   // when the source could not be opened (stop fields empty, SourceDuration kept).
   void SetSourceDuration(std::optional<std::int64_t> durationUs);
   const std::string& SourceDuration() const { return source_duration_; }
 
   // The dialog's state as ApplySelection reads it.
   TSelection Selection() const;
-  // "确定" (Button4Click): empty time fields become "00", then ApplySelection.
+  // "确定": empty time fields become "00", then ApplySelection.
   // nullopt when accepted (the dialog and the catalogue close), else the refusal.
   std::optional<std::string> Accept(TOptionSettings& settings);
 

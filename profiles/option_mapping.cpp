@@ -4,6 +4,8 @@
 #include <charconv>
 #include <limits>
 
+#include "common/text.h"
+
 namespace {
 
 constexpr TTextMapping kChannelMappings[] = {
@@ -103,12 +105,6 @@ constexpr std::string_view kAutoAudioBitRateItem = "自动音频比特率";
 constexpr std::int64_t kFieldMax = 999999999;
 constexpr std::int64_t kMaxMs = std::numeric_limits<std::int32_t>::max();
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -135,7 +131,7 @@ std::optional<int> KbpsToBps(std::int64_t kbps_times_1000) {
 }
 
 std::optional<int> IntegerKbps(std::string_view text) {
-  text = Trim(text);
+  text = Trim(text, IsSpaceOrTab);
   long long v = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
@@ -195,8 +191,8 @@ std::optional<int> AudioBitRateOf(std::string_view item) {
   const std::size_t dot = item.find('.');
   if (dot == std::string_view::npos) return IntegerKbps(item);
   // Decimal: digits "." digits, × 1000, rounded half up.
-  const std::string_view whole = Trim(item.substr(0, dot));
-  const std::string_view frac = Trim(item.substr(dot + 1));
+  const std::string_view whole = Trim(item.substr(0, dot), IsSpaceOrTab);
+  const std::string_view frac = Trim(item.substr(dot + 1), IsSpaceOrTab);
   if (!(AllDigits(whole) || (whole.empty() && !frac.empty()))) return std::nullopt;
   if (!frac.empty() && !AllDigits(frac)) return std::nullopt;
   if (whole.size() > 6) return std::nullopt;
@@ -228,7 +224,7 @@ std::optional<std::int64_t> ReadTimeMs(std::string_view hours, std::string_view 
   std::int64_t parts[3];
   const std::string_view texts[3] = {hours, minutes, seconds};
   for (int i = 0; i < 3; ++i) {
-    const std::string_view t = Trim(texts[i]);
+    const std::string_view t = Trim(texts[i], IsSpaceOrTab);
     if (t.empty()) {
       parts[i] = 0;
     } else if (AllDigits(t)) {
@@ -253,7 +249,7 @@ std::optional<std::string> ApplyCutWindow(const TCutWindow& cut,
   const auto stop = ReadTimeMs(f[cfStopHours], f[cfStopMinutes], f[cfStopSeconds]);
   if (!start || !stop) return std::string(kTimeFieldDigitsOnlyMessage);
 
-  const std::string_view duration = Trim(sourceDuration);
+  const std::string_view duration = Trim(sourceDuration, IsSpaceOrTab);
   const bool durationKnown = AllDigits(duration);
   if (*stop > kMaxMs || (durationKnown && *stop > DigitsValue(duration, kFieldMax) * 1000))
     return std::string(kCutStopAfterDurationMessage);
@@ -307,17 +303,17 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
       if (auto value = LookUp(table, *item)) field = *value;
   };
 
-  mapOnly(olChannels, ChannelMappings(), s.Channels);                    // 1
-  mapOrCopy(olSampleRate, SampleRateMappings(), s.SampleRate);           // 2
-  if (auto item = selected(olAudioBitRate))                              // 3
+  mapOnly(olChannels, ChannelMappings(), s.Channels);
+  mapOrCopy(olSampleRate, SampleRateMappings(), s.SampleRate);
+  if (auto item = selected(olAudioBitRate))
     if (auto v = AudioBitRateOf(*item)) s.AudioBitRate = *v;
-  mapOrCopy(olResolution, ResolutionMappings(), s.FrameSize);            // 4
-  mapOrCopy(olFrameRate, FrameRateMappings(), s.FrameRate);              // 5
-  mapOnly(olAspect, AspectMappings(), s.Aspect);                         // 6
-  if (auto item = selected(olVideoBitRate))                              // 7
+  mapOrCopy(olResolution, ResolutionMappings(), s.FrameSize);
+  mapOrCopy(olFrameRate, FrameRateMappings(), s.FrameRate);
+  mapOnly(olAspect, AspectMappings(), s.Aspect);
+  if (auto item = selected(olVideoBitRate))
     if (auto v = VideoBitRateOf(*item)) s.VideoBitRate = *v;
 
-  // 8. Video encoder; the video tag starts empty on every press.
+  // Video encoder; the video tag starts empty on every press.
   s.VideoTag.clear();
   const TVideoEncoderMapping* encoder = nullptr;
   if (auto item = selected(olVideoEncoder)) encoder = FindVideoEncoderMapping(*item);
@@ -326,7 +322,7 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
     s.VideoTag = encoder->VideoTag;
     if (!encoder->Format.empty()) s.Format = encoder->Format;
   }
-  // 9. Disc items: the target preset supplies what the record leaves unset.
+  // Disc items: the target preset supplies what the record leaves unset.
   if (encoder && encoder->IsDisc()) {
     s.Target = encoder->Target;
     s.Norm = encoder->Norm;
@@ -343,10 +339,10 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
     if (!selection.FillOutputFileName.empty())
       s.OutputFileName = DiscOutputFileName(selection.FillOutputFileName, encoder->FileNameSuffix);
   }
-  s.VideoFilters = VideoFilterChain(selection.Filters);                  // 10
-  mapOnly(olAudioEncoder, AudioEncoderMappings(), s.AudioCodec);         // 11
-  s.Target = profile->DiscTarget;                                        // 12
-  s.AudioOnly = profile->AudioOnly;                                      // 13
-  mapOnly(olVolume, VolumeMappings(), s.Volume);                         // 14
-  return ApplyCutWindow(selection.Cut, selection.SourceDuration, s);     // 15
+  s.VideoFilters = VideoFilterChain(selection.Filters);
+  mapOnly(olAudioEncoder, AudioEncoderMappings(), s.AudioCodec);
+  s.Target = profile->DiscTarget;
+  s.AudioOnly = profile->AudioOnly;
+  mapOnly(olVolume, VolumeMappings(), s.Volume);
+  return ApplyCutWindow(selection.Cut, selection.SourceDuration, s);
 }

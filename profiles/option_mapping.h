@@ -26,15 +26,15 @@ struct TTextMapping {
 std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
                                        std::string_view item);
 
-std::span<const TTextMapping> ChannelMappings();      // step 1: "立体声" → "2", "单声道" → "1"
-std::span<const TTextMapping> SampleRateMappings();   // step 2: "自动音频采样率" → "AUTO"; other items copied
-std::span<const TTextMapping> ResolutionMappings();   // step 4: "保持原分辨率", "无" → ""; other items copied
-std::span<const TTextMapping> FrameRateMappings();    // step 5: "保持原帧速率", "无" → ""; other items copied
-std::span<const TTextMapping> AspectMappings();       // step 6
-std::span<const TTextMapping> AudioEncoderMappings(); // step 11
-std::span<const TTextMapping> VolumeMappings();       // step 14 (the 28 items of VOL1)
+std::span<const TTextMapping> ChannelMappings();      // "立体声" → "2", "单声道" → "1"
+std::span<const TTextMapping> SampleRateMappings();   // "自动音频采样率" → "AUTO"; other items copied
+std::span<const TTextMapping> ResolutionMappings();   // "保持原分辨率", "无" → ""; other items copied
+std::span<const TTextMapping> FrameRateMappings();    // "保持原帧速率", "无" → ""; other items copied
+std::span<const TTextMapping> AspectMappings();       // display aspect items
+std::span<const TTextMapping> AudioEncoderMappings(); // audio encoder items to encoder names
+std::span<const TTextMapping> VolumeMappings();       // the 28 items of VOL1 to 1/256 factors
 
-// Step 8/9: the video encoder table. A row with a Target is a disc item.
+// The video encoder table. A row with a Target is a disc item.
 struct TVideoEncoderMapping {
   std::string_view Item;
   std::string_view VideoCodec;      // empty: the container's default
@@ -48,7 +48,7 @@ struct TVideoEncoderMapping {
 std::span<const TVideoEncoderMapping> VideoEncoderMappings();
 const TVideoEncoderMapping* FindVideoEncoderMapping(std::string_view item);
 
-// Step 10: the three filter boxes, in chain order.
+// The three filter boxes, in chain order.
 enum TVideoFilter : int { vfHorizontalFlip, vfVerticalFlip, vfNegative };
 inline constexpr int kVideoFilterCount = 3;
 struct TVideoFilterMapping {
@@ -60,16 +60,16 @@ std::span<const TVideoFilterMapping> VideoFilterMappings();
 // The ticked filters joined by "," in the order hflip, vflip, negate.
 std::string VideoFilterChain(const std::array<bool, kVideoFilterCount>& ticked);
 
-// Step 7: a video bit-rate item in bit/s: "无" gives -1000; otherwise the text
+// A video bit-rate item in bit/s: "无" gives -1000; otherwise the text
 // before the first "kbps", trimmed of blanks, as an integer × 1000. nullopt when
 // the item cannot be read so (the field is then left as it was).
 std::optional<int> VideoBitRateOf(std::string_view item);
-// Step 3: an audio bit-rate item in bit/s: "自动音频比特率" gives -1000; an item with
+// An audio bit-rate item in bit/s: "自动音频比特率" gives -1000; an item with
 // "." is a decimal number × 1000, rounded ("4.75" → 4750); any other item an
 // integer × 1000. nullopt when the item is not a number.
 std::optional<int> AudioBitRateOf(std::string_view item);
 
-// Step 9: a disc item's output name: the list fill's output name with the
+// A disc item's output name: the list fill's output name with the
 // extension of its file-name part replaced by the suffix
 // ("/out/clip.mpg" + "_PAL.mpg" → "/out/clip_PAL.mpg").
 std::string DiscOutputFileName(std::string_view fillOutputFileName, std::string_view suffix);
@@ -93,24 +93,24 @@ using TCutFields = std::array<std::string, kCutFieldCount>;
 
 struct TCutWindow {
   bool Enabled = false;  // "允许截取视频" ticked
-  TCutFields Fields;     // texts of suiEdit2..suiEdit7
+  TCutFields Fields;     // the six time fields' texts
 };
 
 // Key filter of the time fields: Backspace (8), Enter (13) and "0".."9" pass; any
 // other key is discarded and kTimeFieldDigitsOnlyMessage is shown.
 bool TimeFieldAcceptsKey(char32_t key);
 
-// Step 15.2: every empty time field becomes "00".
+// Every empty time field becomes "00".
 void NormalizeCutFields(TCutFields& fields);
 
-// Step 15.3: hours × 3600 + minutes × 60 + seconds, in milliseconds; minutes and
+// Hours × 3600 + minutes × 60 + seconds, in milliseconds; minutes and
 // seconds are not limited to 59. An empty field reads as 0; a field holding
 // anything but the digits 0-9 (surrounding blanks aside) gives nullopt. Values of a
 // field above 999999999 are read as 999999999.
 std::optional<std::int64_t> ReadTimeMs(std::string_view hours, std::string_view minutes,
                                        std::string_view seconds);
 
-// Step 15: the cut window. With the box clear: StartTime 0, CutMode "NoSelect"
+// The cut window. With the box clear: StartTime 0, CutMode "NoSelect"
 // (RecordTime untouched). Otherwise start and stop are read and checked; a refusal
 // returns its message and leaves CutMode, StartTime and RecordTime unchanged:
 //  - a field that is not a number: kTimeFieldDigitsOnlyMessage;
@@ -121,8 +121,8 @@ std::optional<std::string> ApplyCutWindow(const TCutWindow& cut,
                                           std::string_view sourceDuration,
                                           TOptionSettings& settings);
 
-// Button5Click: a source duration (µs, from the container) turned into the
-// dialog's SourceDuration (whole seconds) and the six prefilled fields: start
+// A source duration (µs, from the container) turned into the dialog's
+// SourceDuration (whole seconds) and the six prefilled fields: start
 // "00","00","00", stop hours, minutes, seconds with a leading "0" when single-digit.
 // nullopt for a negative (unknown) duration: treat it as a failed open.
 struct TDurationPrefill {
@@ -133,7 +133,7 @@ std::optional<TDurationPrefill> DurationPrefill(std::int64_t durationUs);
 // The fields after a failed open: start "00","00","00", stop empty.
 TCutFields FailedOpenCutFields();
 
-// ---- Assembly (Button4Click) ----------------------------------------------
+// ---- Assembly ("确定") --------------------------------------------------------
 
 // The dialog's state when "确定" is pressed.
 struct TSelection {
@@ -151,8 +151,9 @@ struct TSelection {
 // cut window; FillOutputFileName and SourceDuration are left empty.
 TSelection PreselectedSelection(int profile);
 
-// Steps 1 to 15 of the mapping in order, writing `settings`. Returns nullopt when
-// accepted, or the refusal message (steps 1-14 have then already been written, as
-// in the original; pressing "确定" again gives the same values). An invalid
-// ProfileIndex returns kNoProfileMessage and writes nothing.
+// Every list, the filters and then the cut window in this order, writing
+// `settings`. Returns nullopt when accepted, or the refusal message (the
+// lists and filters have then already been written; pressing "确定" again
+// gives the same values). An invalid ProfileIndex returns kNoProfileMessage
+// and writes nothing.
 std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSettings& settings);

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <stdexcept>
 
+#include "common/text.h"
+
 namespace {
 
 // A list that shows one item alone: One<"text">() gives a cell whose Items span
@@ -281,7 +283,7 @@ constexpr TListNames kListNames[] = {
 };
 static_assert(std::size(kListNames) == kOptionListCount);
 
-// Refill on a video encoder change (suiComboBox1Change), profiles 1 to 3.
+// Refill on a video encoder change, profiles 1 to 3.
 constexpr int kVideoRefillProfiles[] = {1, 2, 3};
 struct TVideoEncoderRefill {
   std::string_view Encoder;
@@ -297,7 +299,7 @@ constexpr TVideoEncoderRefill kVideoEncoderRefills[] = {
     {"H264/AVC高清视频压缩器", Set(kB1, "528 kbps(中等质量)")},
 };
 
-// Refill on an audio encoder change (suiComboBox5Change), profiles 10 to 13.
+// Refill on an audio encoder change, profiles 10 to 13.
 constexpr TAudioEncoderRefill kAudioEncoderRefills[] = {
     {10, "AAC音频编码器", Set(kAB3, "12"), One<"8000">(), One<"单声道">()},
     {11, "AAC音频编码器", Set(kAB4, "48"), Set(kS3, "32000"), Set(kC1, "立体声")},
@@ -308,12 +310,6 @@ constexpr TAudioEncoderRefill kAudioEncoderRefills[] = {
     {12, "AMR音频编码器", Set(kAB8, "7.4"), One<"8000">(), One<"单声道">()},
     {13, "AMR音频编码器", Set(kAB8, "7.4"), One<"8000">(), One<"单声道">()},
 };
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
 
 std::optional<int> ParsePositive(std::string_view s) {
   if (s.empty() || s.size() > 9) return std::nullopt;
@@ -381,7 +377,7 @@ std::optional<std::size_t> ItemAtPosition(std::span<const std::string_view> item
 std::optional<std::size_t> ResolveItem(std::span<const std::string_view> items,
                                        std::string_view query) {
   if (auto exact = FindItem(items, query)) return exact;
-  const std::string_view q = Trim(query);
+  const std::string_view q = Trim(query, IsSpaceOrTab);
   if (q.empty()) return std::nullopt;
   if (q.front() == '#') {
     auto n = ParsePositive(q.substr(1));
@@ -440,9 +436,9 @@ std::string ComposeOutputFileName(std::string_view outputDir,
 bool ApplyProfileFill(std::string_view outputDir, TOptionSettings& settings) {
   const TProfile* p = FindProfile(settings.ProfileIndex);
   if (!p) return false;
-  settings.VideoFilters.clear();  // Button3Click
+  settings.VideoFilters.clear();  // the dialog was cleared
   settings.VideoTag.clear();
-  settings.Format.clear();        // video mode (Button7Click)
+  settings.Format.clear();        // video mode
   settings.Norm.clear();
   settings.OutputFileName = ComposeOutputFileName(outputDir, settings.SourceFileName, p->Extension);
   if (!p->Format.empty()) settings.Format = p->Format;

@@ -17,16 +17,16 @@
 // The ten choice lists of the option settings dialog, in the order the list fill
 // fills them.
 enum TOptionList : int {
-  olVideoEncoder,  // suiComboBox1 "视频编码器："
-  olVideoBitRate,  // suiComboBox2 "视频比特率："
-  olResolution,    // suiComboBox3 "视频分辨率："
-  olFrameRate,     // suiComboBox4 "视频帧率："
-  olAudioEncoder,  // suiComboBox5 "音频编码器："
-  olAudioBitRate,  // suiComboBox6 "音频比特率："
-  olSampleRate,    // suiComboBox7 "音频采样率："
-  olAspect,        // suiComboBox8 "视频缩放模式："
-  olVolume,        // suiComboBox9 "音量调节："
-  olChannels,      // suiComboBox10 "声道设置："
+  olVideoEncoder,  // "视频编码器："
+  olVideoBitRate,  // "视频比特率："
+  olResolution,    // "视频分辨率："
+  olFrameRate,     // "视频帧率："
+  olAudioEncoder,  // "音频编码器："
+  olAudioBitRate,  // "音频比特率："
+  olSampleRate,    // "音频采样率："
+  olAspect,        // "视频缩放模式："
+  olVolume,        // "音量调节："
+  olChannels,      // "声道设置："
 };
 inline constexpr int kOptionListCount = 10;
 inline constexpr std::array<TOptionList, kOptionListCount> kAllOptionLists = {
@@ -95,12 +95,12 @@ std::optional<std::size_t> ItemAtPosition(std::span<const std::string_view> item
 std::optional<std::size_t> ResolveItem(std::span<const std::string_view> items,
                                        std::string_view query);
 
-// Refill on a user's change of the video encoder (suiComboBox1Change):
+// Refill on a user's change of the video encoder:
 // for profiles 1, 2 and 3 the new video bit-rate list; nullptr when the rule leaves
 // the list unchanged (other profiles, or an encoder the rule does not name).
 const TListCell* VideoEncoderChangeRefill(int profile, std::string_view encoder);
 
-// Refill on a user's change of the audio encoder (suiComboBox5Change):
+// Refill on a user's change of the audio encoder:
 // for profiles 10 to 13 the new audio bit-rate, sample-rate and channel lists;
 // nullptr when the rule leaves them unchanged.
 struct TAudioEncoderRefill {
@@ -116,8 +116,8 @@ const TAudioEncoderRefill* AudioEncoderChangeRefill(int profile, std::string_vie
 inline constexpr std::string_view kDialogModeMusic = "Music";
 inline constexpr std::string_view kDialogModeVideo = "Vedio";
 
-// Output file names. The path separator is "/" (DESIGN.md); the file-name part is
-// what follows the last "/".
+// Output file names. The path separator is "/"; the file-name part is what
+// follows the last "/".
 std::string_view FileNamePart(std::string_view path);
 // Replaces the extension of a file name (the text from its last "."; a name
 // without "." gets `newExtension` appended).
@@ -129,8 +129,8 @@ std::string ComposeOutputFileName(std::string_view outputDir,
                                   std::string_view sourceFileName,
                                   std::string_view extension);
 
-// What the list fill (Button3Click and Button2Click) writes into the main
-// window's record: clears VideoFilters and VideoTag, clears Format and Norm (video
+// What the list fill (clearing the dialog, then filling its lists) writes into
+// the main window's record: clears VideoFilters and VideoTag, clears Format and Norm (video
 // mode), sets OutputFileName from outputDir and SourceFileName, and sets Format to
 // the profile's format ("mov" for row 21). ProfileIndex and SourceFileName are
 // read, not written. Returns false (and writes nothing) for an invalid ProfileIndex.

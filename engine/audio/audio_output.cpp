@@ -188,7 +188,11 @@ void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost
   } else {
     const InputStream& sync = ost.SyncInput ? *ost.SyncInput : ist;
     const double seconds = double(sync.Pts - e.StartTime) / 1000000;
-    ost.SyncOpts = std::llrint(seconds * enc->sample_rate) - ff.av_audio_fifo_size(ost.Fifo.get());
+    // Encoded audio never goes back behind what was already encoded: the
+    // input's jitter (overlapping packets, the resampler's delay) would
+    // otherwise give the muxer repeated or decreasing timestamps.
+    ost.SyncOpts = std::max<std::int64_t>(ost.SyncOpts, std::llrint(seconds * enc->sample_rate) -
+                                              ff.av_audio_fifo_size(ost.Fifo.get()));
   }
 
   const int samples = size / (2 * decChannels);

@@ -1,6 +1,7 @@
 #include "engine/core/codec_lookup.h"
 
 #include <cerrno>
+#include <cstring>
 #include <initializer_list>
 
 #include "libbinding/ffapi.h"
@@ -30,6 +31,8 @@ const TOpenErrorRow kOpenErrors[] = {
     {{AVERROR(ENOENT)}, "%s: no such file or directory"},
 };
 constexpr const char* kOtherOpenError = "%s: Error while opening file";
+// Above every errno value; the libraries' own codes are far below -kLargestErrno.
+constexpr int kLargestErrno = 4096;
 
 // Expands "%s" and "%%" without handing the file name to printf: a name may
 // itself contain "%".
@@ -80,5 +83,14 @@ std::string FormatOpenError(const std::string& fileName, int code) {
   for (const TOpenErrorRow& row : kOpenErrors)
     for (int c : row.codes)
       if (c == code) return Expand(row.message, fileName);
-  return Expand(kOtherOpenError, fileName);
+  return Expand(kOtherOpenError, fileName) + ": " + LibraryErrorText(code);
+}
+
+std::string LibraryErrorText(int code) {
+  // System errors read the same from the system, with or without the libraries.
+  if (code < 0 && code > -kLargestErrno) return std::strerror(-code);
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  if (!ff.av_strerror || (ff.av_strerror(code, text, sizeof text) < 0 && text[0] == 0))
+    return "error " + std::to_string(code);
+  return text;
 }

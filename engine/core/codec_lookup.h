@@ -30,5 +30,11 @@ bool FindCodecId(const std::string& name, AVMediaType mediaType, bool encoder,
 // named format up themselves before opening.
 inline constexpr int kUnknownFormatError = AVERROR_DEMUXER_NOT_FOUND;
 
-// The message for a negative result of opening fileName.
+// The message for a negative result of opening fileName; a result without
+// a message of its own gets the generic one followed by the system's reason
+// ("...: Error while opening file: Permission denied").
 std::string FormatOpenError(const std::string& fileName, int code);
+
+// The libraries' text for a negative result (for system errors, the
+// system's: "No space left on device").
+std::string LibraryErrorText(int code);

@@ -100,32 +100,28 @@ void TCustomFFmpeg::ReleaseResources() {
 
 void TCustomFFmpeg::ReleaseOutputFiles() {
   for (int f = 0; f < MaxFiles; ++f) {
-    AVFormatContext* oc = OutputFiles[f];
-    if (!oc) continue;
-    bool hasFile = oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE);
-    std::string written;
-    if (hasFile && oc->pb) {
-      if (oc->url) written = oc->url;
-      CloseOutputUrl(&oc->pb);
-    }
-    // Join mode repeats one container in several entries: free it once.
-    for (int g = f; g < MaxFiles; ++g) {
-      if (OutputFiles[g] != oc) continue;
-      OutputFiles[g] = nullptr;
-      for (TCodecContextPtr& c : OutputCodecContexts[g]) c.reset();
-    }
-    if (!written.empty()) RemoveEmptyOutputFile(written);
-    ff.avformat_free_context(oc);
+    for (TCodecContextPtr& c : OutputCodecContexts[f]) c.reset();
+    OutputFiles[f] = nullptr;
+    OutputOwners[f].reset();
   }
   for (auto& row : BitstreamFilters)
     for (TBitstreamFilterChain& chain : row) chain.clear();
+  WrittenPackets = {};
   OutputFileCount = 0;
+}
+
+void TCustomFFmpeg::CountWrittenPacket(const AVFormatContext* oc) {
+  for (int f = 0; f < MaxFiles; ++f)
+    if (OutputFiles[f] == oc) {
+      ++WrittenPackets[f];
+      return;
+    }
 }
 
 void TCustomFFmpeg::ReleaseInputFiles() {
   for (int f = 0; f < MaxFiles; ++f) {
     for (TCodecContextPtr& c : InputCodecContexts[f]) c.reset();
-    if (InputFiles[f]) CloseInputUrl(&InputFiles[f]);
+    InputFiles[f].reset();
   }
   InputFileCount = 0;
 }
@@ -187,7 +183,9 @@ void TCustomFFmpeg::Execute() {
   } catch (...) {
     ReportFailure("Unknown error");
   }
-  CloseOpenCodecs();
+  // Whatever the run left open is closed by the contexts' deleters.
+  OpenEncoders.clear();
+  OpenDecoders.clear();
   ReleaseResources();
   DoTerminate();
   // The termination callback may have freed the engine: nothing after this.
@@ -213,6 +211,8 @@ void TCustomFFmpeg::Stop() {
 }
 
 void TCustomFFmpeg::Cancel() {
+  // An input still being opened (on another thread) gives up too.
+  StopRequested = true;
   if (Running) {
     Stop();
     return;
@@ -282,30 +282,23 @@ void TCustomFFmpeg::ReportFailure(const std::string& message) {
   ExceptionMessage = message;
 }
 
-void TCustomFFmpeg::CloseOpenCodecs() {
-  if (OpenEncoders.empty() && OpenDecoders.empty()) return;
-  {
-    std::lock_guard lock(CodecLock());
-    for (AVCodecContext* c : OpenEncoders) {
-      ff.av_freep(&c->stats_out);
-      ff.avcodec_close(c);
-    }
-    for (AVCodecContext* c : OpenDecoders) ff.avcodec_close(c);
-  }
-  OpenEncoders.clear();
-  OpenDecoders.clear();
+int TCustomFFmpeg::FirstEntryOf(int file) const {
+  if (OutputFiles[file])
+    for (int f = 0; f < file; ++f)
+      if (OutputFiles[f] == OutputFiles[file]) return f;
+  return file;
+}
+
+TCodecContextPtr* TCustomFFmpeg::OutputCodecOwner(int file, int stream) {
+  return InTable(file, stream) ? &OutputCodecContexts[FirstEntryOf(file)][stream] : nullptr;
+}
+
+TCodecContextPtr* TCustomFFmpeg::InputCodecOwner(int file, int stream) {
+  return InTable(file, stream) ? &InputCodecContexts[file][stream] : nullptr;
 }
 
 AVCodecContext* TCustomFFmpeg::OutputCodecContext(int file, int stream) const {
-  if (!InTable(file, stream)) return nullptr;
-  int owner = file;
-  if (OutputFiles[file])
-    for (int f = 0; f < file; ++f)
-      if (OutputFiles[f] == OutputFiles[file]) {
-        owner = f;
-        break;
-      }
-  return OutputCodecContexts[owner][stream].get();
+  return InTable(file, stream) ? OutputCodecContexts[FirstEntryOf(file)][stream].get() : nullptr;
 }
 
 AVCodecContext* TCustomFFmpeg::InputCodecContext(int file, int stream) const {

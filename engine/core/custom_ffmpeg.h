@@ -12,14 +12,15 @@
 // conversion and receives its callbacks. Fields are public and named as the
 // option handlers, the opening steps and the run refer to them.
 //
-// Ownership of library handles:
-//   - InputFiles / OutputFiles are the engine's: ReleaseResources closes and
-//     frees them (the destructor runs it). Inputs are opened with
-//     OpenInputUrl and an output's byte stream with OpenOutputUrl
-//     (libbinding/unicode_protocol.h), which is how they are closed. In join
-//     mode several OutputFiles entries name one container; it is freed once.
+// Ownership of library handles (all unique_ptrs of libbinding/av_handles.h):
+//   - InputFiles own the opened inputs (OpenInputUrl). OutputOwners own the
+//     output containers with their byte streams (OpenOutputUrl); OutputFiles
+//     is the table of the run, where join mode repeats one container in
+//     several entries. ReleaseResources frees them (the destructor runs it).
 //   - Per-stream codec contexts live in InputCodecContexts /
-//     OutputCodecContexts ([file][stream]) and are freed with their file.
+//     OutputCodecContexts ([file][stream]) because they are made when a file
+//     is opened, before a run builds its stream records; a run frees the ones
+//     it opened at its end, the rest go with their file.
 //   - InputCodecs / OutputCodecs / Forced*Format are library descriptors
 //     (never freed). OpenEncoders / OpenDecoders only list open contexts.
 #pragma once
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include "engine/video/bitmap_context.h"
+#include "engine/core/empty_output_file.h"
 #include "engine/core/engine_options.h"
 #include "engine/core/engine_threads.h"
 #include "engine/core/engine_types.h"
@@ -94,7 +96,8 @@ class TCustomFFmpeg : public TEngineOptions {
   // has ended (its OnTerminate delivered). On the worker itself, or without a
   // worker, only the request is made.
   void Stop();
-  // Running: Stop. Never started: delivers the termination once.
+  // Running: Stop. Never started: delivers the termination once. Either
+  // way an opening of an input in progress on another thread gives up.
   void Cancel();
   // Cooperative pause of a threaded run: the worker blocks at its next pause
   // point. A run without a worker cannot be paused.
@@ -119,16 +122,21 @@ class TCustomFFmpeg : public TEngineOptions {
   // a container resolve to the first entry naming it. Null outside the table.
   AVCodecContext* OutputCodecContext(int file, int stream) const;
   AVCodecContext* InputCodecContext(int file, int stream) const;
+  // The owners of those contexts (the same resolution); null outside the table.
+  TCodecContextPtr* OutputCodecOwner(int file, int stream);
+  TCodecContextPtr* InputCodecOwner(int file, int stream);
 
   // ---- File and stream tables ----------------------------------------
 
-  std::array<AVFormatContext*, MaxFiles> InputFiles{};
+  std::array<TOpenedInputPtr, MaxFiles> InputFiles;
   std::array<std::int64_t, MaxFiles> InputTsOffsets{};  // µs
   std::array<std::array<double, MaxStreamsPerFile>, MaxFiles> InputTsScales{};  // 0: none
   std::array<const AVCodec*, MaxStreamSlots> InputCodecs{};  // forced decoders by slot
   int InputFileCount = 0;
   int InputCodecCount = 0;
   std::array<AVFormatContext*, MaxFiles> OutputFiles{};
+  // The owner of each container of OutputFiles, at the first entry naming it.
+  std::array<TWrittenOutputPtr, MaxFiles> OutputOwners;
   std::array<const AVCodec*, MaxStreamSlots> OutputCodecs{};  // encoders by slot
   int OutputFileCount = 0;
   int OutputCodecCount = 0;
@@ -186,6 +194,11 @@ class TCustomFFmpeg : public TEngineOptions {
   std::int64_t ProgressInterval = 500000;  // µs
   std::int64_t PreviewInterval = 100000;   // µs
 
+  // Packets the muxers took in this run, by the first OutputFiles entry of
+  // each container; a run that ends with a container at 0 made nothing.
+  std::array<std::int64_t, MaxFiles> WrittenPackets{};
+  void CountWrittenPacket(const AVFormatContext* oc);
+
   // ---- Output stream kinds (set when an output stream is created) -------
 
   // True for an output stream whose packets are copied from its source
@@ -213,10 +226,11 @@ class TCustomFFmpeg : public TEngineOptions {
 
  private:
   void ReportFailure(const std::string& message);
-  void CloseOpenCodecs();
   void ReleaseOutputFiles();
   void ReleaseInputFiles();
   void ReleaseHookAndPreviewState();
+  // The first OutputFiles entry naming the container of entry `file`.
+  int FirstEntryOf(int file) const;
   void ResetHookAndPreviewState();
   // Waits until the worker, if any, has returned (not from the worker itself).
   void WaitForWorker();

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include "engine/output/output_target.h"
+#include "libbinding/av_handles.h"
+#include "libbinding/ffapi.h"
 
 bool RemoveEmptyOutputFile(const std::string& libraryName) {
   std::string path = LocalOutputPath(libraryName);
@@ -11,4 +13,13 @@ bool RemoveEmptyOutputFile(const std::string& libraryName) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
   return unlink(path.c_str()) == 0;
+}
+
+void TWrittenOutputDeleter::operator()(AVFormatContext* oc) const {
+  if (!oc) return;
+  const bool hasFile = oc->pb && oc->url && !(oc->oformat && (oc->oformat->flags & AVFMT_NOFILE));
+  const std::string written = hasFile ? oc->url : "";
+  TOutputContextPtr closing(oc);
+  closing.reset();
+  if (!written.empty()) RemoveEmptyOutputFile(written);
 }

@@ -26,6 +26,7 @@ struct TEngineOptions {
 
   int FrameWidth = 0;   // 0: source size
   int FrameHeight = 0;
+  bool FrameSizeGiven = false;  // the size is the user's, not the source's
   float FrameAspectRatio = 0;  // 0: source aspect
   int FramePixFmt = -1;
   int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;

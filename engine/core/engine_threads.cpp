@@ -5,14 +5,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/wait_service.h"
 
 namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
 // Indexed by TConvertPriority. Lowering only: a thread never raises itself.
 struct TPriorityRow {
@@ -61,6 +57,7 @@ void TEngineThread::Launch(std::function<void()> work) {
       state->Finished = true;
     }
     state->Changed.notify_all();
+    WakeWaitService();
   });
   id_ = thread_.get_id();
 }
@@ -72,14 +69,13 @@ bool TEngineThread::Finished() const {
 
 void TEngineThread::WaitFor() {
   if (IsCurrentThread()) return;
-  for (;;) {
-    {
-      std::unique_lock lock(state_->Mutex);
-      if (state_->Changed.wait_for(lock, kPollInterval, [&] { return state_->Finished; })) break;
-    }
-    RunWaitService();
-  }
+  WaitServing([this] { return Finished(); });
   if (thread_.joinable()) thread_.join();
+}
+
+void TEngineThread::BlockUntilFinished() const {
+  std::unique_lock lock(state_->Mutex);
+  state_->Changed.wait(lock, [&] { return state_->Finished; });
 }
 
 TConvertThread::TConvertThread(TCustomFFmpeg& engine, TConvertPriority priority) {
@@ -129,9 +125,7 @@ void TConvertThread::WaitWhileSuspended(const std::atomic<bool>& stop) {
 }
 
 TWaitThread::TWaitThread(const TConvertThread& worker) {
-  Launch([&worker] {
-    while (!worker.Finished()) std::this_thread::sleep_for(kPollInterval);
-  });
+  Launch([&worker] { worker.BlockUntilFinished(); });
 }
 
 TDoTerminateThread::TDoTerminateThread(TCustomFFmpeg& engine) {

@@ -5,8 +5,9 @@
 // next pause point (TCustomFFmpeg::WaitWhilePaused) until resumed or asked
 // to stop. TWaitThread ends when a worker has finished; TDoTerminateThread
 // delivers the termination of an engine that never ran. A thread waits for
-// one of them with WaitFor, which keeps running the wait service
-// (wait_service.h) so that callbacks waiting on the waiting thread proceed.
+// one of them with WaitFor, which blocks but runs the wait service
+// (wait_service.h) whenever woken, so that callbacks waiting on the waiting
+// thread proceed. Nothing here polls: ends are signalled.
 #pragma once
 
 #include <atomic>
@@ -31,8 +32,11 @@ class TEngineThread {
   bool IsCurrentThread() const { return std::this_thread::get_id() == id_; }
   // The thread's work has returned.
   bool Finished() const;
-  // Blocks until the work has returned (at once when called on the thread itself).
+  // Blocks until the work has returned (at once when called on the thread
+  // itself), serving the wait service meanwhile; then joins the thread.
   void WaitFor();
+  // Blocks until the work has returned, serving nothing (not on the thread itself).
+  void BlockUntilFinished() const;
 
  protected:
   struct TState {
@@ -72,7 +76,7 @@ class TConvertThread : public TEngineThread {
 
 class TWaitThread : public TEngineThread {
  public:
-  // Ends once the worker has finished, testing every 10 ms.
+  // Ends once the worker has finished (woken by its end).
   explicit TWaitThread(const TConvertThread& worker);
 };
 

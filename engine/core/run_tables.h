@@ -62,6 +62,15 @@ struct InputStream {
   // Codec time base of a video stream (1 / (frame rate x ticks)); {0, 1} unknown.
   AVRational CodecTimeBase{0, 1};
   int TicksPerFrame = 1;
+  // Video: the picture size and format the outputs were set up for (0 and
+  // -1: no set-up); pictures that differ are converted to them through
+  // FitScaler into FitFrame.
+  int SetupWidth = 0;
+  int SetupHeight = 0;
+  int SetupFormat = -1;
+  TSwsContextPtr FitScaler;
+  TFramePtr FitFrame;
+  bool PictureChangeLogged = false;
   // ---- End of decoding and audio path ---------------------------------
 };
 
@@ -102,6 +111,10 @@ struct OutputStream {
   // The stream's current time: the end of the last packet written by the
   // audio, subtitle and copy paths, in the stream's time base.
   std::int64_t CurrentPts = 0;
+  // The decode timestamp of the last packet given to the writer (stream
+  // time base), and whether one had to be corrected (logged once).
+  std::int64_t LastDts = AV_NOPTS_VALUE;
+  bool DtsCorrected = false;
   // Audio: Fifo holds samples in the encoder's format (FifoReady once it
   // is); the resampler writes into ResampleFrame; EncodeFrame carries
   // samples from the FIFO to the encoder. Both are reused and only grow.

@@ -9,19 +9,15 @@
 #include "engine/options/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/input/demuxer_options.h"
+#include "engine/input/input_source.h"
 #include "engine/input/input_streams.h"
+#include "engine/input/probe_check.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/loader.h"
 #include "libbinding/unicode_protocol.h"
 
 namespace {
-
-// An opened input until the engine registers it.
-struct TOpenedInputCloser {
-  void operator()(AVFormatContext* c) const { CloseInputUrl(&c); }
-};
-using TOpenedInputPtr = std::unique_ptr<AVFormatContext, TOpenedInputCloser>;
 
 // The decoders forced by name for the streams of the next input.
 struct TForcedCodecIds {
@@ -74,7 +70,7 @@ void Register(TCustomFFmpeg& e, TOpenedInputPtr input, TInputStreamState& stream
     if (e.InputCodecCount < MaxStreamSlots) e.InputCodecs[e.InputCodecCount++] = decoder;
   e.InputCodecContexts[index] = std::move(streams.DecoderContexts);
   e.InputTsOffsets[index] = e.CopyTimestamps ? e.InputTsOffset : e.InputTsOffset - timestamp;
-  e.InputFiles[index] = input.release();
+  e.InputFiles[index] = std::move(input);
 }
 
 }  // namespace
@@ -84,8 +80,14 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
 
   TForcedCodecIds forced;
   if (!LookUpForcedCodecs(e, forced)) return Fail(e, e.LastError);
+  // The name the libraries see, for the opening and for the description.
+  const std::string libraryName = LibraryFileName(fileName);
+  if (std::string refused = RefuseSourceKind(fileName, libraryName); !refused.empty())
+    return Fail(e, refused);
   TFormatContextPtr pending(ff.avformat_alloc_context());
   if (!pending) return Fail(e, FormatOpenError(fileName, AVERROR(ENOMEM)));
+  // A source that blocks gives up when the task is stopped.
+  pending->interrupt_callback = InterruptOn(e.StopRequested);
   TDemuxerOptions options;
   BuildDemuxerOptions(e, e.ForcedInputFormat, options);
   if (AVFormatContext* source = e.OptionContexts.FormatContext.get())
@@ -97,8 +99,6 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
   pending->audio_codec_id = forced.audio;
   pending->subtitle_codec_id = forced.subtitle;
 
-  // The name the libraries see, for the opening and for the description.
-  const std::string libraryName = LibraryFileName(fileName);
   AVFormatContext* opened = pending.release();
   int r = OpenInputUrl(&opened, libraryName, e.ForcedInputFormat, options.Address());
   if (r < 0) {
@@ -106,6 +106,9 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
     return Fail(e, FormatOpenError(fileName, r));
   }
   TOpenedInputPtr input(opened);
+  if (!e.ForcedInputFormat)
+    if (TOpenedInputPtr better = ReopenByExtension(e, fileName, libraryName, input.get()))
+      input = std::move(better);
   AVFormatContext* ic = input.get();
 
   if (e.ProgramId != 0) DiscardOtherPrograms(ic, e.ProgramId);
@@ -136,7 +139,7 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
 
   const int index = e.InputFileCount;
   Register(e, std::move(input), streams, timestamp);
-  if (e.Verbose >= 0) ff.av_dump_format(e.InputFiles[index], index, libraryName.c_str(), 0);
+  if (e.Verbose >= 0) ff.av_dump_format(e.InputFiles[index].get(), index, libraryName.c_str(), 0);
   ++e.InputFileCount;
   ConsumeInputOptions(e);
   return true;

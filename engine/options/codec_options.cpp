@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/log_levels.h"
 #include "libbinding/ffapi.h"
@@ -14,14 +15,6 @@ namespace {
 constexpr int kTypeLookupMasks[MediaTypeCount] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG_AUDIO_PARAM,
                                                   0, AV_OPT_FLAG_SUBTITLE_PARAM, 0};
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-bool BlankOnly(std::string_view text) {
-  for (char c : text)
-    if (!IsBlank(c)) return false;
-  return true;
-}
-
 // Sets `name` on one context: the option found (null when the context has
 // none of that name) and the library's result.
 const AVOption* SetOn(void* context, const char* name, const std::string& value, int& result) {
@@ -33,7 +26,7 @@ const AVOption* SetOn(void* context, const char* name, const std::string& value,
 }  // namespace
 
 bool SetCodecOption(TCustomFFmpeg& e, const std::string& name, const std::string& value) {
-  if (BlankOnly(name) || BlankOnly(value)) return false;
+  if (IsBlank(name) || IsBlank(value)) return false;
   TOptionContexts& oc = e.OptionContexts;
   if (!oc.Allocated()) return false;
 

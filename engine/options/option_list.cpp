@@ -2,20 +2,12 @@
 
 #include <string_view>
 
+#include "common/text.h"
 #include "engine/options/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/options/option_vocabulary.h"
 
 namespace {
-
-// Every character with a code up to 32 counts as blank.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // CR LF, a lone CR and a lone LF all become one LF.
 std::string NormaliseLineBreaks(std::string_view text) {
@@ -40,7 +32,7 @@ bool IsNewStreamOption(std::string_view name) {
 }  // namespace
 
 void ApplyOptionList(TCustomFFmpeg& e, const std::string& text, bool newStreamPass) {
-  const std::string lines = NormaliseLineBreaks(TrimBlanks(text));
+  const std::string lines = NormaliseLineBreaks(Trim(text));
   std::string_view rest = lines;
   while (!rest.empty()) {
     std::size_t lineEnd = rest.find('\n');

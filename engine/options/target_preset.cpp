@@ -5,6 +5,7 @@
 
 #include "engine/options/codec_options.h"
 #include "engine/setup/codec_time_base.h"
+#include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/options/value_options.h"
@@ -124,7 +125,7 @@ int NormOfRate(long long rateTimes1000) {
 // norm's rate decides.
 int NormOfInputs(TCustomFFmpeg& e) {
   for (int f = 0; f < e.InputFileCount && f < MaxFiles; ++f) {
-    AVFormatContext* ic = e.InputFiles[f];
+    AVFormatContext* ic = e.InputFiles[f].get();
     if (!ic) continue;
     for (unsigned s = 0; s < ic->nb_streams; ++s) {
       AVRational tb = StreamCodecTimeBase(ic, ic->streams[s]);
@@ -158,7 +159,7 @@ const TTargetPreset& FindPreset(const std::string& type) {
 }  // namespace
 
 void SetTarget(TCustomFFmpeg& e, const std::string& value) {
-  const std::string target = value_text::Trim(value);
+  const std::string target = std::string(Trim(value));
   for (const TNormPrefix& p : kNormPrefixes)
     if (target.starts_with(p.prefix)) {
       ApplyTarget(e, target.substr(p.prefix.size()), p.norm, "ntsc");

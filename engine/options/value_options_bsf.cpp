@@ -1,4 +1,5 @@
 // Bitstream filters for the next output stream of each kind.
+#include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/options/value_options.h"
@@ -25,7 +26,7 @@ void AddBitstreamFilter(TCustomFFmpeg& e, const std::string& name, const std::st
   const AVBitStreamFilter* filter = ff.av_bsf_get_by_name(filterName.c_str());
   if (!filter)
     throw FFmpegException::Format("Unknown bitstream filter %s",
-                                  value_text::Trim(value).c_str());
+                                  std::string(Trim(value)).c_str());
   AVBSFContext* context = nullptr;
   if (ff.av_bsf_alloc(filter, &context) < 0 || !context)
     throw FFmpegException::Format("Cannot allocate bitstream filter %s", filterName.c_str());

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/options/codec_options.h"
+#include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/options/value_options.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr int kFormatLineSize = 128;
 
 void LogFormatLine(TCustomFFmpeg& e, const char* line) {
-  if (line) e.Log(EngineLevelInfo, value_text::Trim(line));
+  if (line) e.Log(EngineLevelInfo, std::string(Trim(line)));
 }
 
 // The header line, then one line per pixel format the library describes.

@@ -108,6 +108,7 @@ void SetFrameSize(TCustomFFmpeg& e, const std::string& value) {
   if (!ParseFrameSize(value, width, height)) throw FFmpegException("Incorrect frame size");
   e.FrameWidth = width;
   e.FrameHeight = height;
+  e.FrameSizeGiven = true;
   if (width % 2 != 0 || height % 2 != 0)
     throw FFmpegException("Frame size must be a multiple of 2");
 }

@@ -1,11 +1,10 @@
 // Time values, the two-pass number and the video statistics file name.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
 
+#include "common/paths.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/options/typed_setters.h"
@@ -36,24 +35,6 @@ std::int64_t RoundToSeconds(std::int64_t us) {
   if (rest >= 500000) ++s;
   if (rest <= -500000) --s;
   return s;
-}
-
-// The folder of the program with its trailing separator: $QUORVEX_HOME
-// when set, else the executable's folder.
-std::string ProgramFolder() {
-  std::string folder;
-  if (const char* home = std::getenv("QUORVEX_HOME"); home && *home) {
-    folder = home;
-  } else {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) {
-      folder.assign(path, std::size_t(n));
-      folder.erase(folder.rfind('/') + 1);
-    }
-  }
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
 }
 
 }  // namespace
@@ -95,7 +76,7 @@ void SetVstats(TCustomFFmpeg& e) {
   localtime_r(&now, &local);
   char clock[16];
   std::strftime(clock, sizeof clock, "%H%M%S", &local);
-  e.VstatsFileName = ProgramFolder() + "vstats_" + clock + ".log";
+  e.VstatsFileName = ApplicationFolder() + "vstats_" + clock + ".log";
 }
 
 void SetVstatsFile(TCustomFFmpeg& e, const std::string& value) { e.VstatsFileName = value; }

@@ -23,13 +23,6 @@ int ClampToInt(long long v) {
 
 }  // namespace
 
-std::string Trim(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
-  return text.substr(begin, end - begin);
-}
-
 int ReadCInteger(const std::string& text, std::size_t& pos) {
   if (pos >= text.size()) return 0;
   const char* start = text.c_str() + pos;

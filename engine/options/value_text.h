@@ -11,9 +11,6 @@
 
 namespace value_text {
 
-// Removes every character with a code up to 32 from both ends.
-std::string Trim(const std::string& text);
-
 // A C integer (decimal, "0x" hexadecimal, leading-zero octal, leading blanks
 // and a sign allowed) read from text at pos; pos moves past what was read
 // (not at all when nothing was). Out-of-range values are clamped to int.

@@ -63,7 +63,7 @@ TInputKinds InspectInputs(const TCustomFFmpeg& e, bool join) {
   TInputKinds kinds;
   const int count = join ? std::min(e.InputFileCount, 1) : e.InputFileCount;
   for (int f = 0; f < count && f < MaxFiles; ++f) {
-    const AVFormatContext* ic = e.InputFiles[f];
+    const AVFormatContext* ic = e.InputFiles[f].get();
     if (!ic) continue;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
       const AVCodecParameters* par = ic->streams[i]->codecpar;
@@ -154,7 +154,7 @@ void ClearStreamTables(TCustomFFmpeg& e, int file) {
 
 // Frees an output that failed before it was complete, with what the engine's
 // tables hold of it, and removes the file it had created.
-void Discard(TCustomFFmpeg& e, AVFormatContext* oc, int file, bool registered, int codecCount) {
+void Discard(TCustomFFmpeg& e, TWrittenOutputPtr oc, int file, bool registered, int codecCount) {
   if (registered) {
     e.OutputFiles[file] = nullptr;
     --e.OutputFileCount;
@@ -163,17 +163,11 @@ void Discard(TCustomFFmpeg& e, AVFormatContext* oc, int file, bool registered, i
   for (int slot = codecCount; slot < e.OutputCodecCount && slot < MaxStreamSlots; ++slot)
     e.OutputCodecs[slot] = nullptr;
   e.OutputCodecCount = codecCount;
-  if (!oc) return;
-  std::string created;
-  if (oc->pb) {
-    created = oc->url ? oc->url : "";
-    CloseOutputUrl(&oc->pb);
-  }
-  if (!created.empty()) RemoveEmptyOutputFile(created);
-  ff.avformat_free_context(oc);
+  // The owner closes what was created and removes the file if it is empty.
+  oc.reset();
 }
 
-int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVFormatContext*& oc,
+int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, TWrittenOutputPtr& owner,
                bool& registered) {
   if (e.JoinMode) throw TOpenFailure{"Cannot join more than one output file."};
   if (!e.VideoFilters.empty() && e.CropTop + e.CropBottom + e.CropLeft + e.CropRight != 0)
@@ -193,7 +187,9 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
   if (!fmt) throw TOpenFailure{"Unable to find a suitable output format for '" + fileName + "'"};
   fmt = MuxerForCodecs(fmt, e);
   const std::string libraryName = LibraryFileName(fileName);
+  AVFormatContext* oc = nullptr;
   int r = ff.avformat_alloc_output_context2(&oc, fmt, nullptr, libraryName.c_str());
+  owner.reset(oc);
   if (r < 0 || !oc) throw TOpenFailure{FormatOpenError(fileName, r < 0 ? r : AVERROR(ENOMEM))};
 
   // Which kinds of streams the output gets.
@@ -237,9 +233,10 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
     throw TOpenFailure{FormatOpenError(fileName, AVERROR(EDOM))};
   // Writing over the file being read would destroy the source.
   for (int i = 0; i < e.InputFileCount && i < MaxFiles; ++i)
-    if (e.InputFiles[i] && e.InputFiles[i]->url && SameLocalFile(libraryName, e.InputFiles[i]->url))
+    if (e.InputFiles[i].get() && e.InputFiles[i]->url && SameLocalFile(libraryName, e.InputFiles[i]->url))
       throw TOpenFailure{"'" + fileName + "' is an input file and cannot be written"};
-  if (OpenOutputTarget(oc) < 0) throw TOpenFailure{"Could not open '" + fileName + "'"};
+  if (const int opened = OpenOutputTarget(oc); opened < 0)
+    throw TOpenFailure{"Could not open '" + fileName + "': " + LibraryErrorText(opened)};
 
   SetMuxerOption(oc, "preload", std::int64_t(double(e.MuxPreload) * 1000000));
   oc->max_delay = int(double(e.MuxMaxDelay) * 1000000);
@@ -252,7 +249,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
     e.JoinMode = true;
     std::int64_t total = 0;
     for (int i = 0; i < e.InputFileCount && i < MaxFiles; ++i)
-      if (e.InputFiles[i] && e.InputFiles[i]->duration != AV_NOPTS_VALUE)
+      if (e.InputFiles[i].get() && e.InputFiles[i]->duration != AV_NOPTS_VALUE)
         total += e.InputFiles[i]->duration / 1000;
     e.TotalOutputDuration = total != 0 ? int(total) : -1;
     for (int i = 1; i < e.InputFileCount; ++i) e.OutputFiles[e.OutputFileCount++] = oc;
@@ -265,7 +262,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, AVForma
 int OpenOutputFile(TCustomFFmpeg& e, const std::string& fileName, bool join) {
   const int file = e.OutputFileCount;
   const int codecCount = e.OutputCodecCount;
-  AVFormatContext* oc = nullptr;
+  TWrittenOutputPtr oc;
   bool registered = false;
   int result = -1;
   try {
@@ -275,7 +272,10 @@ int OpenOutputFile(TCustomFFmpeg& e, const std::string& fileName, bool join) {
   } catch (const std::exception& x) {
     e.LastError = x.what();
   }
-  if (result < 0) Discard(e, oc, file, registered, codecCount);
+  if (result < 0)
+    Discard(e, std::move(oc), file, registered, codecCount);
+  else
+    e.OutputOwners[file] = std::move(oc);
   e.ForcedOutputFormat = nullptr;
   e.ForcedInputFormat = nullptr;
   e.VideoEncoderPrivateOptions.clear();

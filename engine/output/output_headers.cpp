@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "common/text.h"
+#include "engine/core/codec_lookup.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/output_target.h"
@@ -15,10 +17,6 @@ namespace {
 
 constexpr int kSdpSize = 2048;
 
-struct TDictionaryDeleter {
-  void operator()(AVDictionary* d) const { ff.av_dict_free(&d); }
-};
-using TDictionaryPtr = std::unique_ptr<AVDictionary, TDictionaryDeleter>;
 
 // Options the muxers take at header time: the initial demux-decode delay
 // and, when asked for, the output loop count.
@@ -40,18 +38,10 @@ bool AllRtp(const TCustomFFmpeg& e) {
   return e.OutputFileCount > 0;
 }
 
-std::string Trimmed(const char* text) {
-  std::string s(text);
-  const char* blanks = " \t\r\n";
-  const size_t first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
 void LogSdp(TCustomFFmpeg& e) {
   char sdp[kSdpSize] = {};
   if (ff.av_sdp_create(e.OutputFiles.data(), e.OutputFileCount, sdp, sizeof(sdp)) < 0) return;
-  e.Log(1, "SDP:\r\n" + Trimmed(sdp));
+  e.Log(1, "SDP:\r\n" + std::string(Trim(sdp)));
 }
 
 }  // namespace
@@ -80,8 +70,9 @@ void WriteOutputHeaders(TCustomFFmpeg& e) {
     const int ret = WriteOutputHeader(e, f, &raw);
     options.reset(raw);
     if (ret < 0)
-      throw FFmpegException::Format(
-          "Could not write header for output file #%d (incorrect codec parameters ?)", f);
+      throw FFmpegException("Could not write header for output file #" + std::to_string(f) +
+                            " (incorrect codec parameters ?): " + LibraryErrorText(ret) +
+                            OutputFileMention(e.OutputFiles[f]));
   }
   if (e.OnLog && AllRtp(e)) LogSdp(e);
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/audio/amr_nb_encoder.h"
+#include "engine/output/audio_container_fit.h"
+#include "engine/output/encoder_size.h"
 #include "engine/core/codec_lookup.h"
 #include "engine/options/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
@@ -139,9 +141,13 @@ void ConfigureVideoEncoder(TCustomFFmpeg& e, TNewStream& s, const TEncoderChoice
   rate = ChooseEncoderFrameRate(choice.Codec, rate, e.ForceFps);
   c->time_base = {rate.den, rate.num};
   c->framerate = rate;
+  // A bordered picture keeps its own pixel shape.
+  const bool bordered = FitEncoderSize(e, choice.Id);
   c->width = e.FrameWidth + e.PadLeft + e.PadRight;
   c->height = e.FrameHeight + e.PadTop + e.PadBottom;
-  c->sample_aspect_ratio = SampleAspect(e.FrameAspectRatio, c->width, c->height);
+  c->sample_aspect_ratio =
+      bordered ? SampleAspect(e.FrameAspectRatio, e.FrameWidth, e.FrameHeight)
+               : SampleAspect(e.FrameAspectRatio, c->width, c->height);
   s.Stream->sample_aspect_ratio = c->sample_aspect_ratio;
   c->pix_fmt = ChooseEncoderPixelFormat(choice.Codec, e.FramePixFmt);
 
@@ -252,7 +258,9 @@ void NewAudioStream(TCustomFFmpeg& e, AVFormatContext* oc) {
   TEncoderChoice choice;
   TNewStream s;
   try {
-    if (!copy) choice = ChooseEncoder(e, oc, e.AudioCodecName, AVMEDIA_TYPE_AUDIO);
+    if (!copy)
+      choice = FitAudioEncoderToContainer(
+          e, oc, ChooseEncoder(e, oc, e.AudioCodecName, AVMEDIA_TYPE_AUDIO));
     s = AddStream(e, oc, choice.Codec, AVMEDIA_TYPE_AUDIO, copy, e.AudioBitstreamFilters);
   } catch (...) {
     e.AudioCodecName.clear();

@@ -34,6 +34,12 @@ std::string LocalOutputPath(const std::string& libraryName) {
   return libraryName;
 }
 
+std::string OutputFileMention(const AVFormatContext* oc) {
+  if (!oc || !oc->url || !*oc->url) return {};
+  const std::string path = LocalOutputPath(oc->url);
+  return " (" + (path.empty() ? std::string(oc->url) : path) + ")";
+}
+
 bool SameLocalFile(const std::string& libraryNameA, const std::string& libraryNameB) {
   struct stat a {
   }, b{};

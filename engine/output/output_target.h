@@ -17,6 +17,9 @@ struct AVFormatContext;
 // "unicode:utf8:" URLs); empty for other protocols.
 std::string LocalOutputPath(const std::string& libraryName);
 
+// " (<the file oc writes>)" to name the file in a message; empty without one.
+std::string OutputFileMention(const AVFormatContext* oc);
+
 // True when both names are local paths of one existing file.
 bool SameLocalFile(const std::string& libraryNameA, const std::string& libraryNameB);
 

@@ -7,6 +7,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/output_streams.h"
+#include "engine/output/output_target.h"
 #include "libbinding/ffapi.h"
 
 namespace {
@@ -28,9 +29,12 @@ void ReportFilterFailure(TCustomFFmpeg& e, const AVBSFContext* filter, int strea
   e.Log(EngineLevelError, message);
 }
 
-void Write(AVFormatContext* oc, AVPacket* packet) {
+void Write(TCustomFFmpeg& e, AVFormatContext* oc, AVPacket* packet) {
   int r = ff.av_interleaved_write_frame(oc, packet);
-  if (r < 0) throw FFmpegException(FormatOpenError("av_interleaved_write_frame()", r));
+  if (r >= 0) e.CountWrittenPacket(oc);
+  if (r < 0)
+    throw FFmpegException(FormatOpenError("av_interleaved_write_frame()", r) +
+                          OutputFileMention(oc));
 }
 
 TPacketPtr NewPacket() {
@@ -45,7 +49,7 @@ TPacketPtr NewPacket() {
 void RunChain(TCustomFFmpeg& e, AVFormatContext* oc, AVPacket* packet,
               const AVCodecContext* encoder, TBitstreamFilterChain& chain, std::size_t index) {
   if (index == chain.size()) {
-    Write(oc, packet);
+    Write(e, oc, packet);
     return;
   }
   AVBSFContext* filter = chain[index].get();

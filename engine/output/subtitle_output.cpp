@@ -41,6 +41,10 @@ void DoSubtitleOut(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
       const std::int64_t ms = i == 0 ? subtitle->start_display_time : subtitle->end_display_time;
       pkt->pts += ff.av_rescale_q(90 * ms, AVRational{1, 90000}, ost.Stream->time_base);
     }
+    if (!dvb && subtitle->end_display_time > subtitle->start_display_time)
+      pkt->duration =
+          ff.av_rescale_q(subtitle->end_display_time - subtitle->start_display_time,
+                          AVRational{1, 1000}, ost.Stream->time_base);
     pkt->dts = pkt->pts;
     WriteStreamPacket(e, ost, pkt, enc);
   }

@@ -1,5 +1,7 @@
 // Per-stream parameters, and opening the encoders and decoders.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,10 +23,6 @@ namespace {
 constexpr char kEncoderOpenFailure[] =
     "Error while opening codec for output stream #%d.%d (%s) - maybe incorrect parameters such "
     "as bit_rate, rate, width or height";
-
-struct TDictionaryDeleter {
-  void operator()(AVDictionary* d) const { ff.av_dict_free(&d); }
-};
 
 void TakeLanguageAndDisposition(const InputStream& ist, OutputStream& ost) {
   const AVDictionaryEntry* language = ff.av_dict_get(ist.Stream->metadata, "language", nullptr, 0);
@@ -69,6 +67,17 @@ void RequestChannels(const AVCodec* codec, const AVCodecContext* dec, int channe
   ff.av_channel_layout_uninit(&layout);
 }
 
+// Text subtitle encoders write the styles the decoder describes in its
+// subtitle header, and cannot open without one. The context frees its copy.
+void HandOverSubtitleHeader(const AVCodecContext* dec, AVCodecContext* enc) {
+  if (!dec || !dec->subtitle_header || enc->subtitle_header) return;
+  auto* header = static_cast<std::uint8_t*>(ff.av_mallocz(dec->subtitle_header_size + 1));
+  if (!header) throw FFmpegException("av_mallocz fail");
+  std::memcpy(header, dec->subtitle_header, dec->subtitle_header_size);
+  enc->subtitle_header = header;
+  enc->subtitle_header_size = dec->subtitle_header_size;
+}
+
 }  // namespace
 
 void PrepareOutputStreams(TCustomFFmpeg& e, TRunTables& t) {
@@ -102,6 +111,12 @@ void OpenStreamEncoders(TCustomFFmpeg& e, TRunTables& t) {
       OpenAmrNbStandIn(e, t, ost, i, enc);
       continue;
     }
+    if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
+      const InputStream& source = *t.InputStreams[ost.SourceIndex];
+      HandOverSubtitleHeader(DecoderContext(e, source), enc);
+      // Subtitle encoders need a clock; the source's is the natural one.
+      if (enc->time_base.num <= 0) enc->time_base = source.Stream->time_base;
+    }
     if (OpenUnderLock(enc, codec, nullptr) < 0)
       throw FFmpegException::Format(kEncoderOpenFailure, ost.FileIndex, ost.Index, typeName);
     e.OpenEncoders.push_back(enc);
@@ -128,7 +143,7 @@ void OpenStreamDecoders(TCustomFFmpeg& e, TRunTables& t) {
                                     int(par->codec_id), ist.FileIndex, ist.Index, typeName);
     AVDictionary* options = nullptr;
     RequestChannels(codec, dec, t.RequestedChannels[p], &options);
-    std::unique_ptr<AVDictionary, TDictionaryDeleter> optionsOwner;
+    TDictionaryPtr optionsOwner;
     const int ret = OpenUnderLock(dec, codec, &options);
     optionsOwner.reset(options);
     if (ret < 0)

@@ -50,6 +50,9 @@ void PrepareVideo(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist) {
   AVCodecContext* dec = DecoderContext(e, ist);
   const int cropWidth = e.CropLeft + e.CropRight, cropHeight = e.CropTop + e.CropBottom;
   const int padWidth = e.PadLeft + e.PadRight, padHeight = e.PadTop + e.PadBottom;
+  ist.SetupWidth = dec->width;
+  ist.SetupHeight = dec->height;
+  ist.SetupFormat = dec->pix_fmt;
   ost.VideoCrop = e.CropTop + e.CropBottom + e.CropLeft + e.CropRight != 0;
   ost.VideoPad = e.PadTop + e.PadBottom + e.PadLeft + e.PadRight != 0;
   ost.VideoResample =

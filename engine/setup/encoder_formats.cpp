@@ -1,5 +1,6 @@
 #include "engine/setup/encoder_formats.h"
 
+#include <climits>
 #include <cstdlib>
 
 #include "libbinding/ffapi.h"
@@ -23,6 +24,21 @@ bool Lists(const T* list, V value, T end) {
   for (const T* p = list; p && *p != end; ++p)
     if (*p == value) return true;
   return false;
+}
+
+// Largest time-base terms an encoder's bitstream can code, where it has a limit.
+struct TTimeBaseLimit {
+  AVCodecID codec;
+  int limit;
+};
+const TTimeBaseLimit kTimeBaseLimits[] = {
+    {AV_CODEC_ID_MPEG4, 65535},  // 16-bit time increment resolution
+};
+
+int TimeBaseLimit(AVCodecID id) {
+  for (const TTimeBaseLimit& l : kTimeBaseLimits)
+    if (l.codec == id) return l.limit;
+  return INT_MAX;
 }
 
 bool FullRangeOnly(AVCodecID id) {
@@ -80,7 +96,15 @@ void ChooseEncoderChannelLayout(const AVCodec* codec, std::int64_t mask, int cha
 }
 
 AVRational ChooseEncoderFrameRate(const AVCodec* codec, AVRational requested, bool forced) {
-  if (forced || !codec || !codec->supported_framerates) return requested;
-  int i = ff.av_find_nearest_q_idx(requested, codec->supported_framerates);
-  return codec->supported_framerates[i];
+  if (forced || !codec) return requested;
+  if (codec->supported_framerates) {
+    int i = ff.av_find_nearest_q_idx(requested, codec->supported_framerates);
+    return codec->supported_framerates[i];
+  }
+  // The time base is the inverse of the rate: its denominator is the rate's numerator.
+  const int limit = TimeBaseLimit(codec->id);
+  if (requested.num <= limit && requested.den <= limit) return requested;
+  AVRational nearest{0, 1};
+  ff.av_reduce(&nearest.num, &nearest.den, requested.num, requested.den, limit);
+  return nearest.num > 0 ? nearest : requested;
 }

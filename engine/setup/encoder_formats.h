@@ -32,6 +32,7 @@ int ChooseEncoderSampleRate(const AVCodec* codec, int requested);
 void ChooseEncoderChannelLayout(const AVCodec* codec, std::int64_t mask, int channels,
                                 AVChannelLayout* layout);
 
-// The requested rate, or the listed rate nearest to it when the encoder
-// lists rates and the rate is not forced.
+// The requested rate, or, when the rate is not forced, the nearest one the
+// encoder can code: from its list of rates where it has one, otherwise a
+// fraction whose terms fit its time-base limit (65535 for MPEG-4 Part 2).
 AVRational ChooseEncoderFrameRate(const AVCodec* codec, AVRational requested, bool forced);

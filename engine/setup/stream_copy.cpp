@@ -37,7 +37,7 @@ void CopyExtradata(AVCodecContext* enc, const AVCodecParameters* par) {
 AVRational CopyTimeBase(TCustomFFmpeg& e, const InputStream& ist) {
   const AVRational streamBase = ist.Stream->time_base;
   const int ticks = TicksPerFrame(ist.Stream->codecpar->codec_id);
-  const AVRational codecBase = StreamCodecTimeBase(e.InputFiles[ist.FileIndex], ist.Stream);
+  const AVRational codecBase = StreamCodecTimeBase(e.InputFiles[ist.FileIndex].get(), ist.Stream);
   if (av_q2d(streamBase) < av_q2d(codecBase) * ticks && av_q2d(streamBase) < 1.0 / 1000)
     return {codecBase.num * ticks, codecBase.den};
   return streamBase;

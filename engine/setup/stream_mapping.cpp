@@ -42,7 +42,7 @@ bool Candidate(const TCustomFFmpeg& e, const InputStream& ist, int type, int out
 
 int ProgramSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile) {
   for (int f = 0; f < e.InputFileCount; ++f) {
-    AVFormatContext* ic = e.InputFiles[f];
+    AVFormatContext* ic = e.InputFiles[f].get();
     for (unsigned p = 0; p < ic->nb_programs; ++p) {
       const AVProgram* program = ic->programs[p];
       if (program->id != e.ProgramId) continue;
@@ -102,7 +102,7 @@ void BuildInputTables(TCustomFFmpeg& e, TRunTables& t) {
   t.InputFiles.assign(e.InputFileCount, InputFile{});
   t.InputStreams.clear();
   for (int f = 0; f < e.InputFileCount; ++f) {
-    AVFormatContext* ic = e.InputFiles[f];
+    AVFormatContext* ic = e.InputFiles[f].get();
     InputFile& file = t.InputFiles[f];
     file.FirstStream = int(t.InputStreams.size());
     file.StreamCount = int(ic->nb_streams);

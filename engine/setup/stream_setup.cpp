@@ -21,8 +21,9 @@ void SetupStreams(TCustomFFmpeg& e, TRunTables& t) {
   BuildOutputStreamTable(e, t);
   PrepareOutputStreams(e, t);
   LogStreamMapping(e, t);
-  OpenStreamEncoders(e, t);
+  // Decoders first: text subtitle encoders take the decoder's subtitle header.
   OpenStreamDecoders(e, t);
+  OpenStreamEncoders(e, t);
   ResetInputStreamClocks(t);
   ApplyMetaDataMaps(e);
   WriteOutputHeaders(e);

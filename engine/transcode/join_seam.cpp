@@ -44,6 +44,8 @@ bool FinishJoinSegment(TCustomFFmpeg& e, TRunTables& t, int& current) {
     to.SyncOpts = from.SyncOpts;
     to.FrameNumber = from.FrameNumber;
     to.CurrentPts = from.CurrentPts;
+    to.LastDts = from.LastDts;
+    to.DtsCorrected = from.DtsCorrected;
   }
   double largest = 0;
   bool any = false;

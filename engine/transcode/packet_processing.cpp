@@ -11,6 +11,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/video/filter_graph.h"
+#include "engine/video/picture_fit.h"
 #include "engine/transcode/packet_copy.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
@@ -60,7 +61,7 @@ void CopyToOutputs(TPass& p) {
 std::int64_t VideoFrameDuration(TPass& p) {
   InputStream& ist = p.ist;
   if (ist.CodecTimeBase.num == 0 && ist.CodecTimeBase.den == 1) {
-    ist.CodecTimeBase = StreamCodecTimeBase(p.e.InputFiles[ist.FileIndex], ist.Stream);
+    ist.CodecTimeBase = StreamCodecTimeBase(p.e.InputFiles[ist.FileIndex].get(), ist.Stream);
     ist.TicksPerFrame = TicksPerFrame(ist.Stream->codecpar->codec_id);
     if (ist.CodecTimeBase.num == 0) ist.CodecTimeBase.den = 0;  // looked up, unknown
   }
@@ -150,8 +151,9 @@ void EncodePicture(TPass& p, AVFrame* picture, float quality) {
 bool DecodeVideo(TPass& p) {
   AVCodecContext* dec = DecoderContext(p.e, p.ist);
   if (!SendToDecoder(p, dec)) return false;
-  return ReceiveFrames(p, dec, [&](AVFrame* frame) {
-    const float quality = float(frame->quality);
+  return ReceiveFrames(p, dec, [&](AVFrame* decoded) {
+    const float quality = float(decoded->quality);
+    AVFrame* frame = FitPictureToSetup(p.e, p.ist, decoded);
     p.ist.NextPts += VideoFrameDuration(p);
     PreProcessPicture(p.e, p.ist, frame);
     EmulateRate(p);

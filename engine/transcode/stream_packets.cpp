@@ -6,6 +6,7 @@
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/packet_writer.h"
 #include "engine/core/run_tables.h"
+#include "engine/transcode/dts_guard.h"
 #include "libbinding/ffapi.h"
 
 AVPacket* StreamPacket(OutputStream& ost) {
@@ -19,6 +20,7 @@ AVPacket* StreamPacket(OutputStream& ost) {
 void WriteStreamPacket(TCustomFFmpeg& e, OutputStream& ost, AVPacket* pkt,
                        const AVCodecContext* encoder) {
   pkt->stream_index = ost.Index;
+  KeepDtsIncreasing(e, ost, pkt, encoder);
   std::int64_t end = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
   if (end != AV_NOPTS_VALUE) {
     if (pkt->duration > 0) end += pkt->duration;

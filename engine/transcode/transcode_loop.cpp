@@ -10,6 +10,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/transcode/input_choice.h"
+#include "engine/output/output_target.h"
 #include "engine/core/log_levels.h"
 #include "engine/core/media_type_name.h"
 #include "engine/transcode/packet_processing.h"
@@ -18,6 +19,7 @@
 #include "engine/transcode/timestamp_correction.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/loader.h"
+#include "libbinding/unicode_protocol.h"
 
 namespace {
 
@@ -64,23 +66,46 @@ void DrainDecoders(TCustomFFmpeg& e, TRunTables& t) {
 }
 
 // Every output gets its trailer even when one fails; the first failure is
-// raised afterwards, so a damaged file is not reported as converted.
-int WriteTrailers(TCustomFFmpeg& e) {
+// returned (empty: none) and raised afterwards, so a damaged file is not
+// reported as converted.
+std::string WriteTrailers(TCustomFFmpeg& e) {
   const int count = e.JoinMode ? std::min(1, e.OutputFileCount) : e.OutputFileCount;
-  int failure = 0;
+  std::string failure;
   for (int f = 0; f < count; ++f) {
     const int r = ff.av_write_trailer(e.OutputFiles[f]);
-    if (r < 0 && failure == 0) failure = r;
+    if (r < 0 && failure.empty())
+      failure = FormatOpenError("av_write_trailer()", r) + OutputFileMention(e.OutputFiles[f]);
   }
   return failure;
 }
 
-void CloseListed(std::vector<AVCodecContext*>& list, AVCodecContext* c, bool encoder) {
-  auto it = std::find(list.begin(), list.end(), c);
+// Frees a context the run opened (the deleter closes it under the codec lock).
+void FreeListed(std::vector<AVCodecContext*>& list, TCodecContextPtr* owner) {
+  if (!owner || !*owner) return;
+  auto it = std::find(list.begin(), list.end(), owner->get());
   if (it == list.end()) return;
-  if (encoder) ff.av_freep(&c->stats_out);
-  ff.avcodec_close(c);
   list.erase(it);
+  owner->reset();
+}
+
+// A run that reached its end with an output whose streams received no packet
+// made nothing: it fails, and the file, which holds at most a header this
+// run wrote, is removed.
+void RefuseEmptyOutputs(TCustomFFmpeg& e) {
+  const int count = e.JoinMode ? std::min(1, e.OutputFileCount) : e.OutputFileCount;
+  for (int f = 0; f < count; ++f) {
+    AVFormatContext* oc = e.OutputFiles[f];
+    if (!oc || e.WrittenPackets[f] > 0) continue;
+    const std::string message = "Output file #" + std::to_string(f) + OutputFileMention(oc) +
+                                " received no packets: the source holds no frames that could "
+                                "be decoded";
+    const std::string path = oc->url ? LocalOutputPath(oc->url) : std::string();
+    if (oc->pb && !path.empty()) {
+      CloseOutputUrl(&oc->pb);
+      std::remove(path.c_str());
+    }
+    throw FFmpegException(message);
+  }
 }
 
 }  // namespace
@@ -102,7 +127,7 @@ void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
     if (double(e.RecordingTime) / 1000000 <= smallestOpts) break;
     if (e.LimitFileSize != 0 && WritePosition(e.OutputFiles[0]) > e.LimitFileSize) break;
 
-    AVFormatContext* ic = e.InputFiles[file];
+    AVFormatContext* ic = e.InputFiles[file].get();
     const int r = ff.av_read_frame(ic, pkt);
     if (r == AVERROR(EAGAIN) && !EndsOnTryAgain(ic)) continue;
     if (r < 0) {
@@ -134,26 +159,20 @@ void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
   }
 
   DrainDecoders(e, t);
-  const int trailerFailure = WriteTrailers(e);
+  const std::string trailerFailure = WriteTrailers(e);
   PrintReport(e, t, true);
   CloseRunCodecs(e, t);
-  if (trailerFailure < 0)
-    throw FFmpegException(FormatOpenError("av_write_trailer()", trailerFailure));
+  if (!trailerFailure.empty()) throw FFmpegException(trailerFailure);
+  if (!e.StopRequested) RefuseEmptyOutputs(e);
 }
 
 void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
   const int encoders = e.JoinMode ? std::min(t.SegmentSize, int(t.OutputStreams.size()))
                                   : int(t.OutputStreams.size());
-  std::lock_guard lock(CodecLock());
   for (int i = 0; i < encoders; ++i) {
     const OutputStream& ost = *t.OutputStreams[i];
-    if (!ost.EncodingNeeded) continue;
-    if (AVCodecContext* c = e.OutputCodecContext(ost.FileIndex, ost.Index))
-      CloseListed(e.OpenEncoders, c, true);
+    if (ost.EncodingNeeded) FreeListed(e.OpenEncoders, e.OutputCodecOwner(ost.FileIndex, ost.Index));
   }
-  for (const auto& ist : t.InputStreams) {
-    if (!ist->DecodingNeeded) continue;
-    if (AVCodecContext* c = e.InputCodecContext(ist->FileIndex, ist->Index))
-      CloseListed(e.OpenDecoders, c, false);
-  }
+  for (const auto& ist : t.InputStreams)
+    if (ist->DecodingNeeded) FreeListed(e.OpenDecoders, e.InputCodecOwner(ist->FileIndex, ist->Index));
 }

@@ -15,7 +15,7 @@ struct TRunTables;
 // on failure (the caller releases the tables).
 void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t);
 
-// Closes the encoders (join mode: the first segment's) and then the
-// decoders of the run, under the codec lock, taking them off the
-// engine's open codec lists.
+// Frees the encoders (join mode: the first segment's) and then the decoders
+// the run opened, taking them off the engine's open codec lists; their
+// deleter closes each under the codec lock, so the caller must not hold it.
 void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t);

@@ -19,10 +19,7 @@ const char* const kPadWithResizing =
     "Cannot enable pad options and the filters which resize frame at the same time. "
     "(crop, rotate, scale, transpose, etc.)";
 
-struct TInOutDeleter {
-  void operator()(AVFilterInOut* p) const { ff.avfilter_inout_free(&p); }
-};
-using TInOutPtr = std::unique_ptr<AVFilterInOut, TInOutDeleter>;
+using TInOutPtr = TFilterInOutPtr;
 
 AVFilterContext* CreateFilter(AVFilterGraph* graph, const char* type, const char* name,
                               const std::string& args) {

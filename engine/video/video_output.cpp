@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
@@ -102,6 +103,21 @@ void CopyPicture(const TPicture& dst, const TPicture& src, AVPixelFormat format,
                    format, width, height);
 }
 
+// The scaler reports a full-range format by its plain twin (the range is a
+// flag of its own), so the two count as one here.
+int PlainFormat(int format) {
+  constexpr std::pair<AVPixelFormat, AVPixelFormat> kTwins[] = {
+      {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+      {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P},
+  };
+  for (const auto& [full, plain] : kTwins)
+    if (format == full) return plain;
+  return format;
+}
+
 // The crop, scale and pad chain reads a fixed area of the picture, set up
 // from the stream's parameters. A picture that does not cover it (the
 // stream changed its size or format on the way) cannot be encoded: reading
@@ -119,7 +135,7 @@ void CheckPictureFits(const OutputStream& ost, const AVFrame* picture, const AVC
   }
   const int top = ost.VideoCrop ? ost.CropTop : 0, left = ost.VideoCrop ? ost.CropLeft : 0;
   if (picture->width >= left + width && picture->height >= top + height &&
-      picture->format == format)
+      PlainFormat(picture->format) == PlainFormat(int(format)))
     return;
   throw FFmpegException::Format(
       "Video picture %dx%d (%s) does not fit the %dx%d (%s) the output stream #%d.%d was set "

@@ -2,6 +2,7 @@
 // table, exit statuses and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -149,25 +150,135 @@ TEST_F(CliEndToEndTest, TwoFilesRunAtOnce) {
     EXPECT_EQ(ReadBack(Out(name)).Find("video")->width, 1280);
 }
 
-TEST_F(CliEndToEndTest, CtrlCStopsWithAPlayableOutput) {
+TEST_F(CliEndToEndTest, StopSignalsStopWithAPlayableOutput) {
+  // Ctrl-C, kill/timeout/service managers, a closed terminal.
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+  for (const auto& c : cases) {
+    const std::string out = home_.File("out" + std::to_string(c.signal));
+    bool signalled = false;
+    const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "--out",
+                                out, Media("long.avi")},
+                               [&](const std::string& line, pid_t pid) {
+                                 if (!signalled && IsProgressLine(line)) {
+                                   signalled = true;
+                                   kill(pid, c.signal);
+                                 }
+                               });
+    ASSERT_TRUE(signalled) << r.Out;
+    EXPECT_EQ(r.Status, c.status) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("停止"), std::string::npos) << r.Out;
+    // Closed with its index: the file reads back to its last packet.
+    const TReadBack file = ReadBack(out + "/long.avi");
+    ASSERT_NE(file.Find("video"), nullptr);
+    EXPECT_GT(file.Find("video")->packets, 0);
+    EXPECT_LT(file.Find("video")->duration, 12.0);
+    EXPECT_GT(file.duration, 0);
+  }
+}
+
+TEST_F(CliEndToEndTest, AStoppedConversionLeavesAnExistingFileAsItWas) {
+  fs::create_directories(home_.File("out"));
+  std::ofstream(Out("long.avi")) << "keep me";
   bool signalled = false;
-  const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "--out",
-                              home_.File("out"), Media("long.avi")},
+  const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720",
+                              "--overwrite", "--out", home_.File("out"), Media("long.avi")},
                              [&](const std::string& line, pid_t pid) {
                                if (!signalled && IsProgressLine(line)) {
                                  signalled = true;
-                                 kill(pid, SIGINT);
+                                 kill(pid, SIGTERM);
                                }
                              });
   ASSERT_TRUE(signalled) << r.Out;
-  EXPECT_EQ(r.Status, 130) << r.Out << r.Err;
-  EXPECT_NE(r.Out.find("停止"), std::string::npos) << r.Out;
-  // Closed with its index: the file reads back to its last packet.
-  const TReadBack file = ReadBack(Out("long.avi"));
-  ASSERT_NE(file.Find("video"), nullptr);
-  EXPECT_GT(file.Find("video")->packets, 0);
-  EXPECT_LT(file.Find("video")->duration, 12.0);
-  EXPECT_GT(file.duration, 0);
+  EXPECT_EQ(r.Status, 143) << r.Err;
+  std::ifstream kept(Out("long.avi"));
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "keep me");
+  EXPECT_GT(ReadBack(Out("long(New_1).avi")).Find("video")->packets, 0);
+}
+
+TEST_F(CliEndToEndTest, SourcesOfOneNameGetDistinctOutputs) {
+  // Three "sample" sources from different folders and one named like an
+  // output: with --overwrite nothing is written twice and no source changes.
+  for (const char* folder : {"d1", "d2", "d3"}) {
+    fs::create_directories(home_.File(folder));
+    fs::copy_file(Media("clip.avi"), home_.File(std::string(folder) + "/sample.avi"));
+  }
+  fs::create_directories(home_.File("out"));
+  const TChildResult first = Run({"--profile", kFlacProfile, "--out", home_.File("out"),
+                                   home_.File("d1/sample.avi")});
+  ASSERT_EQ(first.Status, 0) << first.Err;
+  const std::string flacSource = Out("sample.flac");
+  const auto flacSize = fs::file_size(flacSource);
+  const TChildResult r = Run({"--profile", kFlacProfile, "--overwrite", "-j", "2", "--out",
+                              home_.File("out"), home_.File("d1/sample.avi"),
+                              home_.File("d2/sample.avi"), home_.File("d3/sample.avi"), flacSource});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_EQ(fs::file_size(flacSource), flacSize);
+  for (const char* name : {"sample(New_1).flac", "sample(New_2).flac", "sample(New_3).flac",
+                           "sample(New_4).flac"})
+    EXPECT_EQ(ReadBack(Out(name)).streams.at(0).codec, "flac") << name;
+}
+
+TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"-b", "abc"},       {"-b", "-500"},   {"-ab", "abc"},          {"-ar", "0"},
+      {"-ac", "0"},        {"-t", "0"},      {"-t", "-3"},            {"-ss", "-5"},
+      {"-pix_fmt", "nosuch"}, {"-vf", "nosuch"}, {"-nosuchopt", "5"}, {"-zzz"},
+  };
+  for (const auto& option : cases) {
+    std::vector<std::string> args{"-i", Media("clip.avi")};
+    args.insert(args.end(), option.begin(), option.end());
+    args.push_back(home_.File("x.avi"));
+    const TChildResult r = Run(args);
+    EXPECT_EQ(r.Status, 2) << option[0] << r.Err;
+    const std::string named = option[0] == "-vf" ? "-vfilters" : option[0];
+    EXPECT_NE(r.Err.find(named), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(home_.File("x.avi"))) << option[0];
+  }
+  EXPECT_EQ(Run({"--profile", kFlacProfile, "--profile", kAviProfile, Media("clip.avi")}).Status, 2);
+  // Usable values of the same options still convert.
+  EXPECT_EQ(Run({"-i", Media("clip.avi"), "-b", "500k", "-t", "0.5", "-vf", "hflip",
+                 home_.File("ok.avi")}).Status, 0);
+}
+
+TEST_F(CliEndToEndTest, RawFormDropsStreamsAfterTheInput) {
+  struct Case {
+    const char* option;
+    const char* gone;
+    const char* kept;
+  } cases[] = {{"-an", "audio", "video"}, {"-vn", "video", "audio"}};
+  for (const Case& c : cases) {
+    const std::string out = home_.File(std::string(c.option + 1) + ".avi");
+    ASSERT_EQ(Run({"-i", Media("clip.avi"), c.option, out}).Status, 0);
+    const TReadBack file = ReadBack(out);
+    EXPECT_EQ(file.Find(c.gone), nullptr) << c.option;
+    EXPECT_NE(file.Find(c.kept), nullptr) << c.option;
+  }
+}
+
+TEST_F(CliEndToEndTest, MessagesFollowTheTerminalsCodeSet) {
+  if (locale_t gbk = newlocale(LC_ALL_MASK, "zh_CN.GBK", nullptr))
+    freelocale(gbk);
+  else
+    GTEST_SKIP() << "the zh_CN.GBK locale is not installed";
+  const TChildResult r = RunChild(kCli, {"--profile", kFlacProfile, home_.File("missing.avi")},
+                                  home_.File("stderr.txt"),
+                                  {"HOME=" + home_.Path(), "LC_ALL=zh_CN.GBK", "LANG=zh_CN.GBK"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Out.find("\xCA\xA7\xB0\xDC"), std::string::npos) << r.Out;
+  EXPECT_EQ(r.Out.find("失败"), std::string::npos);
+}
+
+TEST_F(CliEndToEndTest, ASourceThatCannotBeReachedSaysWhy) {
+  fs::create_symlink(home_.File("loop"), home_.File("loop"));
+  const TChildResult r = Run({"--profile", kFlacProfile, "--out", home_.File("out"), home_.File("loop")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("Too many levels of symbolic links"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find("文件不存在"), std::string::npos) << r.Err;
 }
 
 TEST_F(CliEndToEndTest, RawForm) {

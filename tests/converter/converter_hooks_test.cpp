@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "converter/ffmpeg_vcl.h"
 #include "converter/ui_handover.h"
@@ -150,6 +151,34 @@ TEST_F(ConverterHooksTest, PreviewBitmapsGoToTheUserInterfaceThread) {
   EXPECT_EQ(handedOver, 1);
   EXPECT_EQ(delivered, 2);
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+// A hand-over that only posts, to a user-interface thread that is busy in
+// StopConvert: the stop serves the posted bitmap itself and returns.
+TEST_F(ConverterHooksTest, StopConvertServesBitmapsPostedWhileItWaits) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int posted = 0;
+  SetUserInterfaceHandOver([&](const TUserInterfaceWork&) {
+    {
+      std::lock_guard g(lock);
+      ++posted;  // a window would queue an event; this thread never gets to it
+    }
+    changed.notify_all();
+  });
+  std::vector<std::thread::id> ranOn;
+  vcl_.OnPreviewBitmap = [&](int, const TBitmap&, int, std::int64_t) {
+    ranOn.push_back(std::this_thread::get_id());
+  };
+  vcl_.SetPreviewBitmap(true);
+  vcl_.StartConvert(1);
+  {
+    std::unique_lock g(lock);
+    ASSERT_TRUE(changed.wait_for(g, 60s, [&] { return posted > 0; }));
+  }
+  vcl_.StopConvert();
+  ASSERT_FALSE(ranOn.empty());
+  for (std::thread::id id : ranOn) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 }  // namespace

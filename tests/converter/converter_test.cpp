@@ -354,7 +354,7 @@ TEST_F(ConverterTest, SetOutputOutsideTheListRaisesTheIndexErrorFirst) {
   }
   EXPECT_EQ(vcl_.LastErrorMessage, "unchanged");
   EXPECT_THROW(vcl_.InputContext(3), EListError);
-  EXPECT_EQ(vcl_.InputContext(0), vcl_.Tasks.Get(0).InputFiles[0]);
+  EXPECT_EQ(vcl_.InputContext(0), vcl_.Tasks.Get(0).InputFiles[0].get());
   EXPECT_NE(vcl_.InputContext(0), nullptr);
 
   TOutputOptions refused;

@@ -332,7 +332,7 @@ TEST_F(ComponentRecordsTest, RecordsAreStoredWithTheirFileNames) {
   EXPECT_EQ(vcl_.Tasks.Get(c).InputOptions.StartTimeMs, -1);
   EXPECT_TRUE(vcl_.Tasks.Get(c).InputOptions.FileName.empty());
   // The task's probe describes the input it opened.
-  EXPECT_EQ(vcl_.Tasks.Get(c).Probe.Context(), vcl_.Tasks.Get(c).InputFiles[0]);
+  EXPECT_EQ(vcl_.Tasks.Get(c).Probe.Context(), vcl_.Tasks.Get(c).InputFiles[0].get());
   EXPECT_EQ(vcl_.Tasks.Get(c).Probe.VideoStreamCount(), 1);
 
   TOutputOptions out;

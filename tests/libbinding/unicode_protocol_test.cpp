@@ -14,6 +14,7 @@
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/unicode_protocol.h"
+#include "tests/support/shared_media.h"
 #include "tests/support/legacy_locale.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
@@ -60,7 +61,7 @@ void ExpectSameDemux(const std::string& plainPath, const std::string& kanaPath) 
   AVFormatContext* plain = nullptr;
   ASSERT_EQ(ff.avformat_open_input(&plain, plainPath.c_str(), nullptr, nullptr), 0);
   const TPacketTrace expected = Demux(plain);
-  ff.avformat_close_input(&plain);
+  CloseInputUrl(&plain);
 
   AVFormatContext* ours = nullptr;
   ASSERT_EQ(OpenInputUrl(&ours, url, nullptr, nullptr), 0);
@@ -107,8 +108,7 @@ TEST_F(UnicodeProtocol, MuxesAndDemuxesLikeThePlainFile) {
 }
 
 TEST_F(UnicodeProtocol, ReadsRealFilesLikeTheLibrary) {
-  const char* media = std::getenv("QUORVEX_MEDIA");
-  if (!media) GTEST_SKIP() << "QUORVEX_MEDIA is not set";
+  QV_SHARED_MEDIA_OR_SKIP(media);
   TempDir dir;
   for (const char* file : {"androidx-media/mp4/sample.mp4", "androidx-media/mkv/sample_with_srt.mkv",
                            "androidx-media/ts/bbb_2500ms.ts"}) {

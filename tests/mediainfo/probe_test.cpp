@@ -12,6 +12,7 @@
 #include "libbinding/file_names.h"
 #include "libbinding/unicode_protocol.h"
 #include "mediainfo/probe_text.h"
+#include "tests/support/shared_media.h"
 #include "tests/support/av_handles.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
@@ -400,29 +401,38 @@ TEST_F(ProbeTest, FileNameOutsideTheLocaleCodeSet) {
   EXPECT_EQ(lines[3], "File Size: " + FormatSize(SizeOf(path)));
 }
 
-TEST_F(ProbeTest, LoadFailuresLeaveTheProbeEmpty) {
-  const char* media = std::getenv("QUORVEX_MEDIA");
-  std::string corrupt =
-      std::string(media ? media : "../shared/media") + "/file-type/fixture-corrupt.mkv";
-  std::string ts = MakeTs("clip.ts");
-  std::string missing = dir_.File("missing.avi");
-  const struct {
-    std::string file, format, error;
-  } cases[] = {
-      {missing, "", missing + ": no such file or directory"},
-      {corrupt, "", corrupt + ": Error while parsing header"},
-      {ts, "nosuchformat", "Unknown input format: nosuchformat"},
-  };
+struct TLoadFailure {
+  std::string file, format, error;
+};
+
+void ExpectLoadFailuresLeaveTheProbeEmpty(TCustomAVProbe& probe, const std::string& ts,
+                                          const std::vector<TLoadFailure>& cases) {
   for (const auto& c : cases) {
-    ASSERT_TRUE(probe_.LoadFile(ts));
-    EXPECT_FALSE(probe_.LoadFile(c.file, c.format));
-    EXPECT_EQ(probe_.LastError(), c.error);
-    EXPECT_EQ(probe_.Context(), nullptr);
-    EXPECT_EQ(probe_.StreamCount(), -1);
-    EXPECT_EQ(probe_.FormatName(), "");
+    ASSERT_TRUE(probe.LoadFile(ts));
+    EXPECT_FALSE(probe.LoadFile(c.file, c.format));
+    EXPECT_EQ(probe.LastError(), c.error);
+    EXPECT_EQ(probe.Context(), nullptr);
+    EXPECT_EQ(probe.StreamCount(), -1);
+    EXPECT_EQ(probe.FormatName(), "");
   }
 }
 
+TEST_F(ProbeTest, CorruptFileLeavesTheProbeEmpty) {
+  QV_SHARED_MEDIA_OR_SKIP(media);
+  const std::string corrupt = media + "/file-type/fixture-corrupt.mkv";
+  ExpectLoadFailuresLeaveTheProbeEmpty(probe_, MakeTs("clip.ts"),
+                                       {{corrupt, "", corrupt + ": Error while parsing header"}});
+}
+
+TEST_F(ProbeTest, LoadFailuresLeaveTheProbeEmpty) {
+  std::string ts = MakeTs("clip.ts");
+  std::string missing = dir_.File("missing.avi");
+  const std::vector<TLoadFailure> cases = {
+      {missing, "", missing + ": no such file or directory"},
+      {ts, "nosuchformat", "Unknown input format: nosuchformat"},
+  };
+  ExpectLoadFailuresLeaveTheProbeEmpty(probe_, ts, cases);
+}
 TEST_F(ProbeTest, ForcedFormatIsRemembered) {
   ASSERT_TRUE(probe_.LoadFile(MakeTs("clip.ts"), "mpegts")) << probe_.LastError();
   EXPECT_EQ(probe_.FormatName(), "mpegts");

@@ -2,16 +2,7 @@
 
 #include <stdexcept>
 
-#include "libbinding/unicode_protocol.h"
-
 namespace qv_fixture {
-
-void TInputClose::operator()(AVFormatContext* p) const { CloseInputUrl(&p); }
-
-void TOutputClose::operator()(AVFormatContext* p) const {
-  if (p->pb && !(p->oformat->flags & AVFMT_NOFILE)) CloseOutputUrl(&p->pb);
-  ff.avformat_free_context(p);
-}
 
 std::string AvErrorText(int err) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

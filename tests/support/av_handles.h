@@ -4,41 +4,21 @@
 #include <memory>
 #include <string>
 
+#include "libbinding/av_handles.h"
 #include "libbinding/ffapi.h"
 
 namespace qv_fixture {
 
-struct TFrameFree {
-  void operator()(AVFrame* p) const { ff.av_frame_free(&p); }
-};
-struct TPacketFree {
-  void operator()(AVPacket* p) const { ff.av_packet_free(&p); }
-};
-struct TCodecContextFree {
-  void operator()(AVCodecContext* p) const { ff.avcodec_free_context(&p); }
-};
-struct TSwsFree {
-  void operator()(SwsContext* p) const { ff.sws_freeContext(p); }
-};
-struct TSwrFree {
-  void operator()(SwrContext* p) const { ff.swr_free(&p); }
-};
+// The tree's own owning pointers under the names the fixtures use.
+using TFramePtr = ::TFramePtr;
+using TPacketPtr = ::TPacketPtr;
+using TCodecContextPtr = ::TCodecContextPtr;
+using TSwsPtr = ::TSwsContextPtr;
+using TSwrPtr = ::TSwrContextPtr;
 // An input opened with OpenInputUrl.
-struct TInputClose {
-  void operator()(AVFormatContext* p) const;
-};
+using TInputPtr = ::TOpenedInputPtr;
 // An output context together with the file it writes, if it has one.
-struct TOutputClose {
-  void operator()(AVFormatContext* p) const;
-};
-
-using TFramePtr = std::unique_ptr<AVFrame, TFrameFree>;
-using TPacketPtr = std::unique_ptr<AVPacket, TPacketFree>;
-using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextFree>;
-using TSwsPtr = std::unique_ptr<SwsContext, TSwsFree>;
-using TSwrPtr = std::unique_ptr<SwrContext, TSwrFree>;
-using TInputPtr = std::unique_ptr<AVFormatContext, TInputClose>;
-using TOutputPtr = std::unique_ptr<AVFormatContext, TOutputClose>;
+using TOutputPtr = ::TOutputContextPtr;
 
 std::string AvErrorText(int err);
 // Throws std::runtime_error "<what>: <library's text>" when ret is negative.

@@ -66,6 +66,11 @@ class TOutStream {
       if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
       CheckAv(r, std::string("Encoding ") + enc_->codec->name);
       ff.av_packet_rescale_ts(pkt, enc_->time_base, st_->time_base);
+      if (earlyUs_ != 0 && packets_++ % 2 == 1) {
+        const std::int64_t early = ff.av_rescale_q(earlyUs_, AVRational{1, 1000000}, st_->time_base);
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= early;
+        if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= early;
+      }
       pkt->stream_index = st_->index;
       CheckAv(ff.av_interleaved_write_frame(oc, pkt), "Writing a packet");
     }
@@ -94,6 +99,8 @@ class TOutStream {
   TCodecContextPtr enc_;
   AVStream* st_ = nullptr;
   std::int64_t next_ = 0, end_ = 0;
+  std::int64_t earlyUs_ = 0;  // every second packet is stamped this early
+  int packets_ = 0;
 };
 
 TFramePtr NewVideoFrame(AVPixelFormat format, int width, int height) {
@@ -141,15 +148,29 @@ class TVideoOut : public TOutStream {
     interlaced_ = spec.interlaced;
     Open(oc);
     end_ = std::llround(spec.duration * spec.frameRateNum / spec.frameRateDen);
-    // yuvj420p has the planes of yuv420p; the pattern is drawn straight into it.
-    if (c->pix_fmt != AV_PIX_FMT_YUV420P && c->pix_fmt != AV_PIX_FMT_YUVJ420P) {
-      sws_.reset(ff.sws_getContext(c->width, c->height, AV_PIX_FMT_YUV420P, c->width, c->height,
-                                   c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
-      if (!sws_) throw std::runtime_error("No conversion to the encoder's pixel format");
+    MakeScaler();
+    if (spec.laterWidth > 0 || !spec.laterPixelFormat.empty()) {
+      later_.reset(CheckAlloc(ff.avcodec_alloc_context3(c->codec), "Encoder context"));
+      AVCodecContext* l = later_.get();
+      l->flags = c->flags;
+      l->width = spec.laterWidth > 0 ? spec.laterWidth : c->width;
+      l->height = spec.laterHeight > 0 ? spec.laterHeight : c->height;
+      l->time_base = c->time_base;
+      l->framerate = c->framerate;
+      l->pix_fmt = spec.laterPixelFormat.empty() ? c->pix_fmt
+                                                 : ff.av_get_pix_fmt(spec.laterPixelFormat.c_str());
+      l->bit_rate = c->bit_rate;
+      std::lock_guard lock(CodecLock());
+      CheckAv(ff.avcodec_open2(l, l->codec, nullptr), "Cannot open the later encoder");
     }
   }
 
   TFramePtr NextFrame() override {
+    if (later_ && next_ >= end_ / 2) {
+      std::swap(enc_, later_);
+      later_.reset();
+      MakeScaler();
+    }
     const AVCodecContext* c = enc_.get();
     TFramePtr f = NewVideoFrame(sws_ ? AV_PIX_FMT_YUV420P : c->pix_fmt, c->width, c->height);
     DrawPattern(f.get(), next_);
@@ -172,7 +193,18 @@ class TVideoOut : public TOutStream {
     return f;
   }
 
+  // yuvj420p has the planes of yuv420p; the pattern is drawn straight into it.
+  void MakeScaler() {
+    const AVCodecContext* c = enc_.get();
+    sws_.reset();
+    if (c->pix_fmt == AV_PIX_FMT_YUV420P || c->pix_fmt == AV_PIX_FMT_YUVJ420P) return;
+    sws_.reset(ff.sws_getContext(c->width, c->height, AV_PIX_FMT_YUV420P, c->width, c->height,
+                                 c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!sws_) throw std::runtime_error("No conversion to the encoder's pixel format");
+  }
+
   TSwsPtr sws_;
+  TCodecContextPtr later_;
   bool interlaced_ = false;
 };
 
@@ -189,6 +221,7 @@ class TToneOut : public TOutStream {
     if (spec.audioBitRate > 0) c->bit_rate = spec.audioBitRate;
     Open(oc);
     start_ = next_ = std::llround(spec.audioStart * spec.sampleRate);
+    earlyUs_ = std::llround(spec.audioOverlap * 1000000);
     end_ = std::llround(spec.duration * spec.sampleRate);
     // The tone is made as packed 16-bit samples and converted to what the encoder takes.
     SwrContext* swr = nullptr;

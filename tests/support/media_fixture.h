@@ -30,6 +30,12 @@ struct TFixtureSpec {
   // where the encoder can.
   bool interlaced = false;
   std::int64_t videoBitRate = 400000;
+  // From the middle of the video on, pictures of this size and pixel format
+  // (0 / empty: unchanged), coded by a second encoder into the same stream,
+  // as in recordings that change resolution. For intra-only codecs (mjpeg).
+  int laterWidth = 0;
+  int laterHeight = 0;
+  std::string laterPixelFormat{};
 
   bool audio = true;
   std::string audioCodec = "mp2";  // encoder or codec name, as for video
@@ -42,6 +48,10 @@ struct TFixtureSpec {
   // no audio time stamps, so there the audio still starts with the video.
   double audioStart = 0.0;
   double toneHz = 440.0;
+  // Seconds by which every second audio packet is stamped early, so that it
+  // overlaps the packet before it, as some phone recordings store sound.
+  // Less than one audio frame; needs a container that keeps audio times.
+  double audioOverlap = 0.0;
 };
 
 // True when this build of the libraries has a software encoder for the name

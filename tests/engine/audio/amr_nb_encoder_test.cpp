@@ -22,17 +22,6 @@ constexpr int ToneHz = 400;
 constexpr int ToneFrames = 100;  // 2 s at 160 samples per frame
 constexpr double ToneSeconds = ToneFrames * TAmrNbEncoder::FrameSamples / 8000.0;
 
-// Closes the file an output context writes before freeing the context.
-struct TOutputFileDeleter {
-  void operator()(AVFormatContext* p) const {
-    if (p->pb) ff.avio_closep(&p->pb);
-    ff.avformat_free_context(p);
-  }
-};
-struct TInputFileDeleter {
-  void operator()(AVFormatContext* p) const { ff.avformat_close_input(&p); }
-};
-
 int16_t ToneSample(int index) {
   return int16_t(std::lround(8000.0 * std::sin(2 * M_PI * ToneHz * index / 8000.0)));
 }
@@ -160,7 +149,7 @@ void WriteTone(const std::string& format, const std::string& path) {
 
   AVFormatContext* raw = nullptr;
   ASSERT_GE(ff.avformat_alloc_output_context2(&raw, nullptr, format.c_str(), path.c_str()), 0);
-  std::unique_ptr<AVFormatContext, TOutputFileDeleter> output(raw);
+  TOutputContextPtr output(raw);
   AVStream* stream = ff.avformat_new_stream(output.get(), nullptr);
   ASSERT_NE(stream, nullptr);
   encoder.FillCodecParameters(stream->codecpar);
@@ -186,7 +175,7 @@ void WriteTone(const std::string& format, const std::string& path) {
 void ReadBack(const std::string& path, TReadBack& result) {
   AVFormatContext* raw = nullptr;
   ASSERT_GE(ff.avformat_open_input(&raw, path.c_str(), nullptr, nullptr), 0);
-  std::unique_ptr<AVFormatContext, TInputFileDeleter> input(raw);
+  TOpenedInputPtr input(raw);
   {
     std::lock_guard lock(CodecLock());
     ASSERT_GE(ff.avformat_find_stream_info(input.get(), nullptr), 0);

@@ -48,10 +48,6 @@ struct TDecodedAudio {
   }
 };
 
-struct TFormatClose {
-  void operator()(AVFormatContext* c) const { ff.avformat_close_input(&c); }
-};
-
 // Every sample of the file's first audio stream, as interleaved s16.
 TDecodedAudio DecodeAudio(const std::string& path) {
   TDecodedAudio out;
@@ -60,7 +56,7 @@ TDecodedAudio DecodeAudio(const std::string& path) {
     ADD_FAILURE() << "cannot open " << path;
     return out;
   }
-  std::unique_ptr<AVFormatContext, TFormatClose> ic(raw);
+  TOpenedInputPtr ic(raw);
   ff.avformat_find_stream_info(raw, nullptr);
   const int index = ff.av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
   if (index < 0) {
@@ -310,7 +306,7 @@ TEST_F(AudioPathTest, DecodedMp3FramesAdvanceTheClockByTheirLength) {
   InputStream& ist = *t.InputStreams[0];
   TPacketPtr pkt(ff.av_packet_alloc());
   int frames = 0, exact = 0;
-  while (ff.av_read_frame(e.InputFiles[0], pkt.get()) >= 0) {
+  while (ff.av_read_frame(e.InputFiles[0].get(), pkt.get()) >= 0) {
     ASSERT_TRUE(ProcessPacket(e, t, 0, pkt.get()));
     ff.av_packet_unref(pkt.get());
     ++frames;

@@ -61,6 +61,7 @@ TEST_F(CodecLookupTest, LookupCanResolveOtherNamesWhileMessagesKeepTheUsersName)
 }
 
 TEST(FormatOpenErrorTest, MapsTodaysCodesOntoTheMessages) {
+  EnsureLibrariesLoaded();  // the libraries name their own codes
   const struct {
     int code;
     const char* message;
@@ -77,8 +78,11 @@ TEST(FormatOpenErrorTest, MapsTodaysCodesOntoTheMessages) {
        "in.xyz: I/O error occurred\r\nUsually that means that input file is truncated and/or "
        "corrupted."},
       {AVERROR(ENOENT), "in.xyz: no such file or directory"},
-      {AVERROR(EACCES), "in.xyz: Error while opening file"},
-      {AVERROR_PROTOCOL_NOT_FOUND, "in.xyz: Error while opening file"},
+      {AVERROR(EACCES), "in.xyz: Error while opening file: Permission denied"},
+      {AVERROR(ENAMETOOLONG), "in.xyz: Error while opening file: File name too long"},
+      {AVERROR(ELOOP), "in.xyz: Error while opening file: Too many levels of symbolic links"},
+      {AVERROR(ENOSPC), "in.xyz: Error while opening file: No space left on device"},
+      {AVERROR_PROTOCOL_NOT_FOUND, "in.xyz: Error while opening file: Protocol not found"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatOpenError("in.xyz", c.code), c.message);
 }

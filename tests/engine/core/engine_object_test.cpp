@@ -130,7 +130,7 @@ class EngineObjectTest : public ::testing::Test {
     }
     AVFormatContext* ic = nullptr;
     ASSERT_EQ(0, OpenInputUrl(&ic, path, nullptr, nullptr));
-    e.InputFiles[e.InputFileCount++] = ic;
+    e.InputFiles[e.InputFileCount++].reset(ic);
   }
 
   // Creates an AVI output with its file opened for writing (so far empty);
@@ -140,6 +140,7 @@ class EngineObjectTest : public ::testing::Test {
     AVFormatContext* oc = nullptr;
     EXPECT_GE(ff.avformat_alloc_output_context2(&oc, nullptr, "avi", path.c_str()), 0);
     if (!oc) return path;
+    e.OutputOwners[e.OutputFileCount].reset(oc);
     e.OutputFiles[e.OutputFileCount++] = oc;
     EXPECT_EQ(0, OpenOutputUrl(&oc->pb, path, AVIO_FLAG_WRITE, nullptr));
     if (writeHeader) {
@@ -206,7 +207,7 @@ TEST_F(EngineObjectTest, StartWithoutOutputOrInputFailsInPlaceAndTerminatesOnce)
     // Everything opened was released; the output never received a byte.
     EXPECT_EQ(0, e.InputFileCount);
     EXPECT_EQ(0, e.OutputFileCount);
-    EXPECT_EQ(nullptr, e.InputFiles[0]);
+    EXPECT_EQ(nullptr, e.InputFiles[0].get());
     EXPECT_EQ(nullptr, e.OutputFiles[0]);
     if (c.output) {
       EXPECT_FALSE(FileExists(outputPath));

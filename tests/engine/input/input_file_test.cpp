@@ -12,6 +12,7 @@
 
 #include "engine/core/custom_ffmpeg.h"
 #include "libbinding/ffapi.h"
+#include "tests/support/shared_media.h"
 #include "tests/support/legacy_locale.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
@@ -58,7 +59,7 @@ TEST_F(InputFileTest, TakesTheSourceIntoTheOptionState) {
   ASSERT_TRUE(OpenInputFile(e, path)) << e.LastError;
 
   EXPECT_EQ(e.InputFileCount, 1);
-  ASSERT_NE(e.InputFiles[0], nullptr);
+  ASSERT_NE(e.InputFiles[0].get(), nullptr);
   EXPECT_EQ(e.FrameWidth, 640);
   EXPECT_EQ(e.FrameHeight, 480);
   EXPECT_FLOAT_EQ(e.FrameAspectRatio, 4.0f / 3.0f);
@@ -138,7 +139,7 @@ TEST_F(InputFileTest, StartTimeSeeksFromTheContainersStart) {
 
     ASSERT_TRUE(OpenInputFile(e, path)) << e.LastError;
 
-    AVFormatContext* ic = e.InputFiles[0];
+    AVFormatContext* ic = e.InputFiles[0].get();
     const std::int64_t containerStart = ic->start_time;
     // 1.5 s less the encoder's delay.
     ASSERT_NEAR(containerStart, 1500000, 20000);
@@ -224,7 +225,7 @@ TEST_F(InputFileTest, PgmyuvCompatibilityReadsPlanarYuvImages) {
   e.LoopInput = true;
 
   ASSERT_TRUE(OpenInputFile(e, path)) << e.LastError;
-  AVFormatContext* ic = e.InputFiles[0];
+  AVFormatContext* ic = e.InputFiles[0].get();
   EXPECT_EQ(ic->streams[0]->codecpar->codec_id, AV_CODEC_ID_PGMYUV);
   EXPECT_EQ(e.FrameWidth, 64);
   EXPECT_EQ(e.FrameHeight, 48);
@@ -287,7 +288,7 @@ TEST_F(InputFileTest, DiscardOptionsReachTheStreams) {
     e.VideoDiscard = c.videoDiscard;
     e.ProgramId = c.programId;
     ASSERT_TRUE(OpenInputFile(e, path)) << e.LastError;
-    AVFormatContext* ic = e.InputFiles[0];
+    AVFormatContext* ic = e.InputFiles[0].get();
     ASSERT_EQ(ic->nb_streams, 2u);
     ASSERT_EQ(ic->nb_programs, 1u);
     EXPECT_EQ(ic->streams[0]->discard, c.video);
@@ -325,7 +326,7 @@ TEST_F(InputFileTest, RefusedOpeningsLeaveNothingOpen) {
     EXPECT_FALSE(OpenInputFile(e, c.file));
     EXPECT_EQ(e.LastError, c.error);
     EXPECT_EQ(e.InputFileCount, 0);
-    EXPECT_EQ(e.InputFiles[0], nullptr);
+    EXPECT_EQ(e.InputFiles[0].get(), nullptr);
     EXPECT_EQ(e.InputCodecCount, 0);
     ExpectInputOptionsConsumed();
   }
@@ -334,17 +335,15 @@ TEST_F(InputFileTest, RefusedOpeningsLeaveNothingOpen) {
 }
 
 TEST_F(InputFileTest, CorruptFileIsRefused) {
-  const char* media = std::getenv("QUORVEX_MEDIA");
-  if (!media) GTEST_SKIP() << "QUORVEX_MEDIA is not set";
-  const std::string path = std::string(media) + "/file-type/fixture-corrupt.mkv";
+  QV_SHARED_MEDIA_OR_SKIP(media);
+  const std::string path = media + "/file-type/fixture-corrupt.mkv";
   EXPECT_FALSE(OpenInputFile(e, path));
   EXPECT_EQ(e.LastError, path + ": Error while parsing header");
   EXPECT_EQ(e.InputFileCount, 0);
 }
 
 TEST_F(InputFileTest, OpensRealFiles) {
-  const char* media = std::getenv("QUORVEX_MEDIA");
-  if (!media) GTEST_SKIP() << "QUORVEX_MEDIA is not set";
+  QV_SHARED_MEDIA_OR_SKIP(media);
   const char* files[] = {
       "androidx-media/amr/sample_nb.amr",
       "androidx-media/avi/sample.avi",
@@ -372,7 +371,7 @@ TEST_F(InputFileTest, OpensRealFiles) {
     e.Reinitialize();
     e.Verbose = 0;
     ASSERT_TRUE(OpenInputFile(e, std::string(media) + "/" + name)) << e.LastError;
-    AVFormatContext* ic = e.InputFiles[0];
+    AVFormatContext* ic = e.InputFiles[0].get();
     EXPECT_EQ(e.InputCodecCount, int(ic->nb_streams));
     for (unsigned s = 0; s < ic->nb_streams; ++s)
       EXPECT_EQ(e.InputCodecContext(0, int(s))->codec_id, ic->streams[s]->codecpar->codec_id);

@@ -36,7 +36,7 @@ class TargetPresetTest : public EngineOptionTest {
     MakeMediaFile(spec, path);
     AVFormatContext* ic = nullptr;
     ASSERT_EQ(0, OpenInputUrl(&ic, path, nullptr, nullptr));
-    e.InputFiles[e.InputFileCount++] = ic;
+    e.InputFiles[e.InputFileCount++].reset(ic);
     ASSERT_GE(ff.avformat_find_stream_info(ic, nullptr), 0);
     e.FrameRate = ic->streams[0]->r_frame_rate;
   }

@@ -69,8 +69,7 @@ void MakePictureSubtitleFile(const std::string& path) {
   EXPECT_GE(ff.av_interleaved_write_frame(oc, pkt), 0);
   ff.av_packet_free(&pkt);
   EXPECT_GE(ff.av_write_trailer(oc), 0);
-  ff.avio_closep(&oc->pb);
-  ff.avformat_free_context(oc);
+  TOutputContextPtr closing(oc);
 }
 
 class OutputFileTest : public ::testing::Test {
@@ -99,7 +98,7 @@ class OutputFileTest : public ::testing::Test {
       std::lock_guard lock(CodecLock());
       ASSERT_GE(ff.avformat_find_stream_info(ic, nullptr), 0);
     }
-    e_.InputFiles[e_.InputFileCount++] = ic;
+    e_.InputFiles[e_.InputFileCount++].reset(ic);
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
       const AVCodecParameters* par = ic->streams[i]->codecpar;
       if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
@@ -423,7 +422,7 @@ TEST_F(OutputFileTest, RefusalsLeaveNothingBehind) {
       {"audio encoder for video", [](TCustomFFmpeg& e) { e.VideoCodecName = "mp2"; },
        "wrongtype.avi", "new_video_stream fail: Invalid encoder type 'mp2'"},
       {"folder missing", [](TCustomFFmpeg&) {}, "no/such/dir/x.avi",
-       "Could not open '" + missingDir + "'"},
+       "Could not open '" + missingDir + "': No such file or directory"},
       {"source as output", [](TCustomFFmpeg&) {}, "av.avi",
        "'" + Out("av.avi") + "' is an input file and cannot be written"},
   };

@@ -61,9 +61,7 @@ class PacketWriterTest : public ::testing::Test {
     };
   }
   void TearDown() override {
-    if (!oc_) return;
-    CloseOutputUrl(&oc_->pb);
-    ff.avformat_free_context(oc_);
+    TOutputContextPtr closing(oc_);
   }
 
   TBitstreamFilterChain Chain(const std::vector<const char*>& names) {

@@ -21,6 +21,7 @@
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/timestamp_correction.h"
 #include "libbinding/ffapi.h"
+#include "tests/support/shared_media.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
@@ -412,9 +413,8 @@ TEST_F(TranscodeTest, CopiedSubtitlesKeepTheirTimes) {
   EXPECT_NEAR(subtitle->duration, 1.6, 0.01);
 }
 
-// Disabled while output creation cannot open text subtitle encoders: they
-// need the decoder's subtitle header, which nothing hands them yet.
-TEST_F(TranscodeTest, DISABLED_SubtitlesAreDecodedAndEncodedAgain) {
+// Text subtitle encoders open with the decoder's subtitle header.
+TEST_F(TranscodeTest, SubtitlesAreDecodedAndEncodedAgain) {
   const std::string srt = out.File("subs.srt");
   std::ofstream(srt) << "1\n00:00:00,200 --> 00:00:00,900\nfirst\n\n"
                         "2\n00:00:01,000 --> 00:00:01,800\nsecond\n\n";
@@ -432,9 +432,7 @@ TEST_F(TranscodeTest, DISABLED_SubtitlesAreDecodedAndEncodedAgain) {
 // Files nobody on this project made: every stream kind they hold comes
 // out with the source's duration.
 TEST_F(TranscodeTest, RealFilesConvert) {
-  const char* root = std::getenv("QUORVEX_MEDIA");
-  const std::string media = root ? root : "/work/shared/media";
-  if (!std::ifstream(media + "/SOURCES.md")) GTEST_SKIP() << "no sample media";
+  QV_SHARED_MEDIA_OR_SKIP(media);
   const struct {
     const char* source;
     const char* target;

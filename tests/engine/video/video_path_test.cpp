@@ -23,6 +23,7 @@
 #include "engine/setup/stream_setup.h"
 #include "engine/video/video_output.h"
 #include "libbinding/ffapi.h"
+#include "libbinding/unicode_protocol.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
@@ -53,7 +54,7 @@ TFramePtr PictureAt(const std::string& path, int index = 0) {
     receive();
   }
   if (got < index && ff.avcodec_send_packet(dec.get(), nullptr) >= 0) receive();
-  ff.avformat_close_input(&in);
+  CloseInputUrl(&in);
   EXPECT_EQ(got, index) << path;
   return got == index ? std::move(frame) : nullptr;
 }
@@ -143,7 +144,7 @@ class VideoPathTest : public ::testing::Test {
         ff.av_frame_unref(frame.get());
       }
     };
-    while (more && ff.av_read_frame(e.InputFiles[0], pkt.get()) >= 0) {
+    while (more && ff.av_read_frame(e.InputFiles[0].get(), pkt.get()) >= 0) {
       if (pkt->stream_index == ist.Index) {
         ASSERT_GE(ff.avcodec_send_packet(dec, pkt.get()), 0);
       }

@@ -1,0 +1,82 @@
+// Media information of a queued file, shown by the information window, and
+// the main window's bindings to the other window services.
+#include "app/main_window_info.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+#include "app/main_window.h"
+#include "app/queue_list.h"
+#include "converter/ffmpeg_vcl.h"
+#include "mediainfo/window/media_info_window.h"
+#include "mediainfo/window/preview_menu.h"
+#include "mediainfo/window/previewer.h"
+#include "services/about_window.h"
+#include "services/help_menu.h"
+#include "services/update_window.h"
+
+namespace {
+
+// The window's own child of that class (made once when the start-up did
+// not make one), shown modally.
+template <class TWindow>
+void ShowModal(TForm1& form) {
+  TWindow* window = form.findChild<TWindow*>();
+  if (!window) window = new TWindow(&form);
+  window->exec();
+}
+
+void RunHelpAction(TForm1& form, THelpAction action) {
+  switch (action) {
+    case THelpAction::HelpFile: OpenHelpFile(); break;      // N3Click
+    case THelpAction::Update: ShowModal<TForm6>(form); break;  // N12Click
+    case THelpAction::WebSite: OpenWebSite(); break;        // N9Click
+    case THelpAction::Mail: OpenSupportMail(); break;       // N5Click
+    case THelpAction::About: ShowModal<TForm4>(form); break;   // N4Click
+    case THelpAction::None: break;
+  }
+}
+
+// A converting row's context menu: its task is the row's (a run builds one
+// task per row, in row order).
+void ShowQueueMenu(TForm1& form, const QPoint& at) {
+  TQueueList* list = form.QueueList();
+  const int row = list->rowAt(at.y());
+  if (row < 0 || form.CellText(row, qcStatus) != QString::fromUtf8(kRowStatusTexts[rsConverting]))
+    return;
+  QMenu menu(&form);
+  AddPreviewActions(menu, form.Queue().Component(), row);
+  menu.exec(list->viewport()->mapToGlobal(at));
+}
+
+}  // namespace
+
+void BindWindowServices(TForm1& form) {
+  if (form.property("qvServicesBound").toBool()) return;
+  form.setProperty("qvServicesBound", true);
+  InstallPreviewerFactory();
+  TQueueList* list = form.QueueList();
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  QObject::connect(list, &QWidget::customContextMenuRequested, &form,
+                   [&form](const QPoint& at) { ShowQueueMenu(form, at); });
+  if (QMenu* help = form.HelpMenu(); help && help->isEmpty())
+    FillHelpMenu(*help, &form, [&form](THelpAction a) { RunHelpAction(form, a); });
+}
+
+void TForm1::ShowMediaInformation(int row) {
+  if (row < 0 || row >= Queue().RowCount()) return;
+  const std::string source = Queue().Rows().at(size_t(row)).Source;
+  if (!QFileInfo(QString::fromStdString(source)).isFile()) return;
+  if (!Queue().LoadLibraries()) return;  // the reason is in the log
+  TAVProbe& probe = InfoComponent().Probe;
+  // A file the probe cannot open still shows the window, with what the
+  // probe's answers give.
+  probe.LoadFile(source);
+  const TMediaInfoTexts texts = MediaInfoTextsFromProbe(probe);
+  probe.Close();  // the source is not kept open behind the window
+
+  TForm9* form = findChild<TForm9*>();
+  if (!form) form = new TForm9(this);
+  form->SetTexts(texts);
+  form->exec();
+}

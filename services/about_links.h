@@ -1,0 +1,16 @@
+// The project's addresses and the one way the windows open a link: only
+// web (http, https) and mail (mailto) addresses reach the desktop's
+// opener, as an address, never through a shell.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+inline constexpr char kWebSite[] = "https://www.quorvex.org/";
+inline constexpr char kSupportMail[] = "support@quorvex.org";
+
+// Opens the address with the desktop's default program; false (nothing
+// opened) for an empty address or any other scheme.
+bool OpenWebOrMailLink(const QString& address);
+// The decorative picture of the About, update and password windows.
+QPixmap ProductPicture(const QSize& size);

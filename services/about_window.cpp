@@ -1,0 +1,80 @@
+#include "services/about_window.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+
+#include "services/about_links.h"
+#include "services/skin.h"
+
+namespace {
+
+QFont SongFont(int pixels) {
+  QFont font(QStringLiteral("宋体"));
+  // The classic face is rarely installed here; the CJK font stands in.
+  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                    QStringLiteral("WenQuanYi Micro Hei")});
+  font.setPixelSize(pixels);
+  return font;
+}
+
+}  // namespace
+
+TLinkLabel::TLinkLabel(const QString& text, QString address, QWidget* parent)
+    : QLabel(text, parent), address_(std::move(address)) {
+  setCursor(Qt::PointingHandCursor);
+  SetHovered(false);
+}
+
+void TLinkLabel::SetHovered(bool hovered) {
+  hovered_ = hovered;
+  // Set on the label itself so a skin's sheet does not take the colours.
+  setStyleSheet(hovered ? QStringLiteral("color: red; text-decoration: underline;")
+                        : QStringLiteral("color: blue; text-decoration: underline;"));
+}
+
+void TLinkLabel::enterEvent(QEnterEvent* event) {
+  SetHovered(true);
+  QLabel::enterEvent(event);
+}
+
+void TLinkLabel::leaveEvent(QEvent* event) {
+  SetHovered(false);
+  QLabel::leaveEvent(event);
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    emit Opened(OpenWebOrMailLink(address_));
+  QLabel::mouseReleaseEvent(event);
+}
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("关于"));
+  setFixedSize(398, 282);
+  picture_ = new QLabel(this);
+  picture_->setPixmap(ProductPicture(QSize(137, 145)));
+  picture_->setGeometry(12, 16, 137, 145);
+  product_ = new QLabel(QStringLiteral("Quorvex 16.3.5"), this);
+  product_->setFont(SongFont(16));
+  product_->setGeometry(164, 28, 224, 24);
+  author_ = new QLabel(QStringLiteral("作者：Halvenrow开发组"), this);
+  author_->setFont(SongFont(12));
+  author_->setGeometry(164, 66, 224, 20);
+  const QString site = QString::fromLatin1(kWebSite);
+  const QString mail = QString::fromLatin1(kSupportMail);
+  web_ = new TLinkLabel(QStringLiteral("网址：") + site, site, this);
+  web_->setGeometry(164, 100, 224, 20);
+  mail_ = new TLinkLabel(QStringLiteral("联系信箱：") + mail, QStringLiteral("mailto:") + mail, this);
+  mail_->setGeometry(164, 128, 224, 20);
+  ok_ = new QPushButton(QStringLiteral("确定"), this);
+  ok_->setGeometry(155, 232, 88, 30);
+  ok_->setDefault(true);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TForm4::FormShow() { ApplySavedSkin(this); }

@@ -1,0 +1,109 @@
+#include "services/password_window.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+
+#include "services/about_links.h"
+#include "services/skin.h"
+
+namespace {
+
+constexpr char kPrompt[] = "请输入您设置的密码：";
+constexpr char kWrong[] = "输入的密码错误,请和本机管理人员联系！";
+
+void ShowWrongPasswordBox(QWidget* parent) {
+  QMessageBox::critical(parent, QStringLiteral("错误"), QString::fromUtf8(kWrong));
+}
+
+}  // namespace
+
+bool IsAltF4(const QKeyEvent& event) {
+  const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+  return event.key() == Qt::Key_F4 && mods == Qt::AltModifier;
+}
+
+TForm5::TForm5(QWidget* parent) : QDialog(parent), ShowWrongPassword(ShowWrongPasswordBox) {
+  setWindowTitle(QStringLiteral("密码窗口"));
+  setFixedSize(344, 203);
+  auto* label = new QLabel(QString::fromUtf8(kPrompt), this);  // Label1
+  label->setGeometry(120, 36, 210, 20);
+  auto* picture = new QLabel(this);  // Image1
+  picture->setPixmap(ProductPicture(QSize(96, 102)));
+  picture->setGeometry(12, 20, 96, 102);
+  edit_ = new QLineEdit(this);  // suiEdit1
+  edit_->setEchoMode(QLineEdit::Password);
+  edit_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+  edit_->setGeometry(120, 66, 210, 24);
+  ok_ = new QPushButton(QStringLiteral("确定"), this);  // suiButton2
+  ok_->setGeometry(140, 150, 88, 28);
+  ok_->setDefault(true);
+  quit_ = new QPushButton(QStringLiteral("退出"), this);  // suiButton1
+  quit_->setGeometry(240, 150, 88, 28);
+  connect(ok_, &QPushButton::clicked, this, &TForm5::suiButton2Click);
+  connect(quit_, &QPushButton::clicked, this, &TForm5::suiButton1Click);
+  // The window sees key presses before its controls.
+  for (QWidget* w : {static_cast<QWidget*>(edit_), static_cast<QWidget*>(ok_),
+                     static_cast<QWidget*>(quit_)})
+    w->installEventFilter(this);
+}
+
+void TForm5::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TForm5::FormShow() {
+  edit_->clear();
+  refused_ = true;
+  ApplySavedSkin(this);
+  edit_->setFocus();
+}
+
+void TForm5::suiButton2Click() {
+  const std::string entry = edit_->text().toStdString();
+  const bool right = LockEntryMatches(ReadLockKey(), entry);
+  if (!right) ShowWrongPassword(this);
+  refused_ = !right;
+  closingByCheck_ = true;
+  if (right)
+    accept();
+  else
+    done(QDialog::Rejected);
+  closingByCheck_ = false;
+}
+
+void TForm5::suiButton1Click() {
+  refused_ = true;
+  closingByCheck_ = true;
+  done(QDialog::Rejected);
+  closingByCheck_ = false;
+}
+
+bool TForm5::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && IsAltF4(*static_cast<QKeyEvent*>(event))) return true;
+  return QDialog::eventFilter(watched, event);
+}
+
+void TForm5::keyPressEvent(QKeyEvent* event) {
+  if (IsAltF4(*event)) return event->accept();  // discarded
+  // Escape would reject the dialog: that is a close, which ends the program.
+  QDialog::keyPressEvent(event);
+}
+
+void TForm5::closeEvent(QCloseEvent* event) {
+  // A close from the window manager (or Alt+F4 handled there) is a refusal.
+  if (!closingByCheck_) refused_ = true;
+  QDialog::closeEvent(event);
+}
+
+void TForm5::reject() {
+  refused_ = true;
+  QDialog::reject();
+}
+
+bool RunStartupLock(TForm5& form) {
+  if (!ReadLockKey().Present) return true;
+  form.exec();
+  return !form.Refused();
+}

@@ -1,0 +1,155 @@
+#include "services/update_window.h"
+
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+#include "services/about_links.h"
+#include "services/app_folder.h"
+#include "services/skin.h"
+
+namespace {
+
+constexpr char kCurrentVersion[] = "3.50";
+
+const char* const kInstructions[] = {
+    "软件更新步骤:",
+    "1.请确认您已经连接到网上,如果您设置了防火墙,必须允许程序通过.",
+    "2.检测软件是否有新版本,如果有点击下载按钮.",
+    "3.软件更新可能需要30秒--几分钟,这期间请您耐心等待...",
+};
+
+namespace msg {
+constexpr char kStatusIdle[] = "状态信息:";
+constexpr char kConnectingStatus[] = "正在连接软件网站....";
+constexpr char kConnectingLine[] = "正在连接软件网站,请您耐心等待....";
+constexpr char kFailed[] = "连接失败!可能网络忙或没连接到网络...";
+constexpr char kChecking[] = "正在检测新版本的程序....";
+constexpr char kLatest[] = "没有检测到新版本,现在使用的为最新版本!";
+constexpr char kFoundStatus[] = "发现新版本程序,您可以升级下载新版本。";
+constexpr char kFoundLine[] = "发现新版本程序....";
+constexpr char kProduct[] = "软件名称:Quorvex";
+constexpr char kNew[] = "最新版本:";
+constexpr char kDate[] = "更新日期:";
+constexpr char kSize[] = "软件大小:";
+constexpr char kLink[] = "下载链接:";
+constexpr char kDone[] =
+    "检测完成,您可以点击<开始下载>按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。";
+}  // namespace msg
+
+QString T(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+TForm6::TForm6(QWidget* parent) : QDialog(parent), updateDownload_(this) {
+  setWindowTitle(QStringLiteral("网上升级"));
+  setFixedSize(591, 414);
+
+  auto* pictureGroup = new QGroupBox(this);  // suiRadioGroup1
+  pictureGroup->setGeometry(8, 8, 153, 398);
+  auto* picture = new QLabel(pictureGroup);  // Image2
+  picture->setPixmap(ProductPicture(QSize(137, 145)));
+  picture->setGeometry(8, 16, 137, 145);
+
+  int y = 12;
+  for (const char* line : kInstructions) {  // Label1, Label2, Label3, Label9
+    auto* label = new QLabel(T(line), this);
+    label->setGeometry(172, y, 410, 20);
+    y += 24;
+  }
+  memo_ = new QPlainTextEdit(this);  // suiMemo1
+  memo_->setReadOnly(true);
+  memo_->setGeometry(172, 112, 410, 200);
+  progress_ = new QProgressBar(this);  // suiProgressBar1
+  progress_->setRange(0, 100);
+  progress_->setTextVisible(true);
+  progress_->setGeometry(172, 320, 410, 22);
+  status_ = new QLabel(this);  // Label7
+  status_->setGeometry(172, 346, 410, 20);
+  check_ = new QPushButton(QStringLiteral("检测升级"), this);  // suiButton1
+  check_->setGeometry(262, 376, 100, 28);
+  download_ = new QPushButton(QStringLiteral("开始下载"), this);  // suiButton3
+  download_->setGeometry(372, 376, 100, 28);
+  back_ = new QPushButton(QStringLiteral("返回"), this);  // suiButton2
+  back_->setGeometry(482, 376, 100, 28);
+
+  connect(check_, &QPushButton::clicked, this, &TForm6::suiButton1Click);
+  connect(download_, &QPushButton::clicked, this, &TForm6::suiButton3Click);
+  connect(back_, &QPushButton::clicked, this, &TForm6::suiButton2Click);
+  connect(&updateDownload_, &TUpdateDownload::Finished, this, &TForm6::OnDownloaded);
+  FormCreate();
+  FormShow();
+}
+
+void TForm6::FormCreate() {
+  currentVersion_ = T(kCurrentVersion);
+  downloadLink_.clear();
+}
+
+void TForm6::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TForm6::FormShow() {
+  ApplySavedSkin(this);
+  memo_->clear();
+  status_->setText(T(msg::kStatusIdle));
+  download_->setEnabled(false);
+  progress_->setValue(0);
+}
+
+QString TForm6::GetPathPath() { return WritableAppFolder(); }
+
+void TForm6::AddLine(const QString& line) { memo_->appendPlainText(line); }
+
+void TForm6::suiButton1Click() {
+  progress_->setValue(0);
+  status_->setText(T(msg::kConnectingStatus));
+  memo_->clear();
+  AddLine(T(msg::kConnectingLine));
+  progress_->setValue(20);
+  // One check at a time; the window stays responsive meanwhile.
+  check_->setEnabled(false);
+  updateDownload_.Start(UpdateServerUrl(), UpdateFilePath());
+}
+
+void TForm6::OnDownloaded(bool ok) {
+  check_->setEnabled(true);
+  if (!ok) {
+    status_->setText(T(msg::kFailed));
+    memo_->setPlainText(T(msg::kFailed));
+    emit CheckFinished();
+    return;
+  }
+  progress_->setValue(50);
+  status_->setText(T(msg::kChecking));
+  const TVersionDescription d = ReadVersionDescription(UpdateFilePath());
+  if (d.New == currentVersion_) {
+    status_->setText(T(msg::kLatest));
+    memo_->clear();
+    AddLine(T(msg::kLatest));
+    progress_->setValue(100);
+    emit CheckFinished();
+    return;
+  }
+  memo_->clear();
+  status_->setText(T(msg::kFoundStatus));
+  for (const QString& line : {T(msg::kFoundLine), T(msg::kProduct), T(msg::kNew) + d.New,
+                              T(msg::kDate) + d.Date, T(msg::kSize) + d.Size,
+                              T(msg::kLink) + d.Links1, QString()})
+    AddLine(line);
+  download_->setEnabled(true);
+  downloadLink_ = d.Links1;
+  progress_->setValue(100);
+  AddLine(T(msg::kDone));
+  emit CheckFinished();
+}
+
+void TForm6::suiButton3Click() {
+  memo_->clear();
+  // Only a web address reaches the browser; anything else (an empty link,
+  // file:, a program) is left as the text shown above.
+  if (IsWebLink(downloadLink_)) OpenWebOrMailLink(downloadLink_);
+}
+
+void TForm6::suiButton2Click() { close(); }

@@ -1,0 +1,128 @@
+// Files and folders added without the open dialog (dropped on the queue or
+// named on the command line): which files a folder gives, and two dropped
+// files converted with one profile.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <atomic>
+#include <filesystem>
+
+#include "app/add_commands.h"
+#include "app/add_file_filter.h"
+#include "app/catalogue_window.h"
+#include "app/options_dialog.h"
+#include "tests/app/add_test_answers.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/read_back.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+void Touch(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+TEST(DroppedPaths, FoldersGiveTheirSupportedFilesInNameOrder) {
+  TempDir dir;
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.File("drop/b_sub/deeper"));
+  for (const char* name : {"drop/c.MKV", "drop/a.avi", "drop/notes.txt", "drop/b_sub/z.mp3",
+                           "drop/b_sub/deeper/x.Flac", "drop/noext", "loose.txt"})
+    Touch(dir.File(name));
+  // A link back up must not send the walk round in circles.
+  fs::create_directory_symlink(dir.File("drop"), dir.File("drop/b_sub/loop"));
+
+  const QStringList files =
+      ExpandDroppedPaths({Q(dir.File("drop")), Q(dir.File("loose.txt")), Q(dir.File("gone.avi"))});
+  EXPECT_EQ(files, (QStringList{Q(dir.File("drop/a.avi")), Q(dir.File("drop/b_sub/deeper/x.Flac")),
+                                Q(dir.File("drop/b_sub/z.mp3")), Q(dir.File("drop/c.MKV")),
+                                Q(dir.File("loose.txt")), Q(dir.File("gone.avi"))}));
+}
+
+TEST(DroppedPaths, FilterTableHasTwentyEntriesWithTheSupportedFirst) {
+  const auto filters = FileTypeFilters();
+  ASSERT_EQ(filters.size(), 20u);
+  EXPECT_EQ(filters[0].Label, QStringLiteral("所有支持的文件类型"));
+  EXPECT_TRUE(filters[0].Masks.startsWith(QStringLiteral("*.AVI;*.ASF;*.asx;*.WMV;")));
+  EXPECT_TRUE(filters[0].Masks.endsWith(QStringLiteral(";*.m4v;*.3gpp;*.3gp2;*.qt")));
+  EXPECT_EQ(filters[19].Label, QStringLiteral("DV视频文件 (*.dv;*.dif)"));
+  EXPECT_EQ(FileDialogNameFilters()[3], QStringLiteral("MPEG文件 (*.mpg;*.mpeg) (*.mpg *.mpeg)"));
+}
+
+struct TRowHost : IAddHost {
+  QString Folder;
+  std::vector<std::pair<int, bool>> Shown;
+  QString OutputDir() const override { return Folder; }
+  TExistingOutputPolicy ExistingOutputPolicy() const override { return eoNewName; }
+  void ShowAddedRow(int row, bool select) override { Shown.push_back({row, select}); }
+  void EnterReadyState() override {}
+};
+
+TEST(DroppedFiles, TwoFilesWithOneProfileAreConverted) {
+  TestApplication();
+  EnsureLibrariesLoaded();
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("out"));
+  TFixtureSpec spec;
+  MakeMediaFile(spec, dir.File("one.avi"));
+  spec.container = "matroska";
+  MakeMediaFile(spec, dir.File("two.mkv"));
+
+  TConversionQueue queue;
+  TOptionSettings settings;
+  TAnsweringPrompts prompts;
+  TRowHost host;
+  host.Folder = Q(dir.File("out"));
+  TForm8 options(settings, prompts);
+  options.SetOutputDirSource([&] { return host.Folder; });
+  TForm7 catalogue(settings, prompts);
+  catalogue.SetOptionsDialog(&options);
+  TAddCommands commands(queue, settings, catalogue, options, prompts, host, nullptr);
+
+  TModalScript script;
+  script.When(catalogue, [&] {
+    catalogue.suiListView1->setCurrentRow(28);  // "MP3音频格式"
+    catalogue.suiButton1Click();
+  });
+  script.When(options, [&] {
+    EXPECT_FALSE(options.suiCheckBox1->isEnabled());
+    EXPECT_EQ(options.suiEdit1->text(), Q(dir.File("one.avi")));
+    options.suiButton1Click();
+  });
+  commands.AddFiles({Q(dir.File("one.avi")), Q(dir.File("two.mkv"))});
+  ASSERT_EQ(queue.RowCount(), 2);
+  EXPECT_EQ(queue.Rows()[0].Source, dir.File("one.avi"));
+  EXPECT_EQ(queue.Rows()[1].Source, dir.File("two.mkv"));
+  EXPECT_EQ(host.Shown, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}}));
+
+  std::atomic<int> finished{0};
+  std::atomic<bool> ended{false};
+  queue.OnJobEnded = [&](TJobId, const TJobEnd& end) {
+    if (end.Outcome == joFinished) ++finished;
+  };
+  queue.OnRunEnded = [&](bool) { ended = true; };
+  TStartOptions start;
+  start.OutputDir = dir.File("out");
+  ASSERT_TRUE(queue.Start(start).Ok);
+  while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(finished, 2);
+  for (const char* name : {"out/one.mp3", "out/two.mp3"}) {
+    const TReadBack back = ReadBack(dir.File(name));
+    const TStreamReadBack* audio = back.Find("audio");
+    ASSERT_NE(audio, nullptr) << name;
+    EXPECT_EQ(audio->codec, "mp3") << name;
+    EXPECT_GT(audio->packets, 0) << name;
+    EXPECT_EQ(back.Find("video"), nullptr) << name;
+  }
+  EXPECT_TRUE(script.Done());
+}
+
+}  // namespace

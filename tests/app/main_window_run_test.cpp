@@ -1,0 +1,243 @@
+// Runs of the queue from the main window with the real converter on
+// generated media: several files at once, pause and resume, stop, a
+// failing row, a start whose source is gone, closing during a run, and the
+// enable table over the states a run goes through.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+
+#include "app/main_window_tables.h"
+#include "services/open_folder.h"
+#include "services/settings_file.h"
+#include "services/shutdown.h"
+#include "tests/app/main_window_test_support.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/read_back.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kAviProfile = 1;
+
+struct TShutdownRecorder : IShutdown {
+  int* PowerOffs;
+  explicit TShutdownRecorder(int* powerOffs) : PowerOffs(powerOffs) {}
+  bool PowerOffAllowed() override { return true; }
+  bool PowerOff() override {
+    ++*PowerOffs;
+    return true;
+  }
+};
+
+class MainWindowRunTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    MainWindowApplication();
+    EnsureLibrariesLoaded();
+    fs::create_directories(TestHome().File("media"));
+    TFixtureSpec shortClip;
+    shortClip.duration = 1;
+    MakeMediaFile(shortClip, TestHome().File("media/short.avi"));
+    // Long enough that a run is still converting when the test acts on it.
+    TFixtureSpec longClip;
+    longClip.duration = 40;
+    longClip.width = 320;
+    longClip.height = 240;
+    MakeMediaFile(longClip, TestHome().File("media/long.avi"));
+  }
+
+  void SetUp() override {
+    out_ = TestHome().File("out_" + std::to_string(++runNumber_));
+    fs::create_directories(out_);
+    // Nothing leaves the test: no folder is opened, no computer shut down.
+    SetDesktopOpener([this](const QUrl& url) {
+      opened_.push_back(url);
+      return true;
+    });
+    SetShutdown(std::make_unique<TShutdownRecorder>(&powerOffs_));
+  }
+  void TearDown() override {
+    SetDesktopOpener({});
+    SetShutdown(nullptr);
+  }
+
+  // A window whose output folder is this test's.
+  std::unique_ptr<TForm1> Window() {
+    auto form = std::make_unique<TForm1>();
+    TIniFile ini(AppPath("system.ini"));
+    ini.WriteString("OutPath", "OutPath", QString::fromStdString(out_));
+    form->Button17Click();
+    return form;
+  }
+
+  // Adds a copy of a clip under its own name.
+  TAddResult Add(TForm1& form, const char* clip, const std::string& name,
+                 const std::string& videoFilters = {}) {
+    const std::string source = TestHome().File("media/" + name);
+    if (!fs::exists(source)) fs::copy_file(TestHome().File(std::string("media/") + clip), source);
+    TOptionSettings settings = DefaultSettings(kAviProfile, source, out_);
+    if (!videoFilters.empty()) settings.VideoFilters = videoFilters;
+    const TAddResult result = AddRow(form, settings);
+    EXPECT_EQ(result.Outcome, aoAdded) << result.Reason;
+    return result;
+  }
+
+  static bool AllShow(TForm1& form, std::initializer_list<int> rows, const char* status) {
+    for (int row : rows)
+      if (form.CellText(row, qcStatus) != QString::fromUtf8(status)) return false;
+    return true;
+  }
+
+  std::string out_;
+  std::vector<QUrl> opened_;
+  int powerOffs_ = 0;
+  static inline int runNumber_ = 0;
+};
+
+TEST_F(MainWindowRunTest, ThreeFilesAtOnceAllFinish) {
+  auto form = Window();
+  for (int i = 0; i < 3; ++i) Add(*form, "long.avi", "three_" + std::to_string(i) + ".avi");
+  form->SimultaneousList()->setCurrentText("3个文件");
+  form->ToolAction("转换")->trigger();
+  EXPECT_EQ(form->ReadState(wsRunning), StateLine(wsRunning));
+  // All three convert at the same moment: with fewer at once, a row would
+  // only start after another had finished.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return AllShow(*form, {0, 1, 2}, "转换中..."); }, 60000));
+  ASSERT_TRUE(WaitForRunEnds(*form, 1));
+  for (int row = 0; row < 3; ++row) {
+    EXPECT_EQ(form->CellText(row, qcStatus), "完成") << row;
+    EXPECT_EQ(form->ProgressValue(row), 100) << row;
+  }
+  EXPECT_EQ(form->ReadState(wsReady), StateLine(wsReady));
+  // The default after-queue action opens the output folder.
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(opened_[0], QUrl::fromLocalFile(QString::fromStdString(out_)));
+  for (const auto& entry : fs::directory_iterator(out_))
+    EXPECT_FALSE(ReadBack(entry.path().string()).streams.empty()) << entry.path();
+}
+
+TEST_F(MainWindowRunTest, PauseHoldsTheRunningRowsAndConvertResumesThem) {
+  auto form = Window();
+  for (int i = 0; i < 3; ++i) Add(*form, "long.avi", "pause_" + std::to_string(i) + ".avi");
+  form->SimultaneousList()->setCurrentText("2个文件");
+  form->btnStartClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AllShow(*form, {0, 1}, "转换中..."); }, 60000));
+  form->btnPauseClick();
+  EXPECT_TRUE(form->PausedFlag);
+  EXPECT_TRUE(AllShow(*form, {0, 1}, "暂停"));
+  EXPECT_TRUE(AllShow(*form, {2}, "准备"));
+  EXPECT_EQ(form->ReadState(wsPaused), StateLine(wsPaused));
+  // Reports that were on their way do not undo the pause.
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(AllShow(*form, {0, 1}, "暂停"));
+  // While a stop waits for the tasks, the table's stopping line holds.
+  form->ApplyState(wsStopping);
+  EXPECT_EQ(form->ReadState(wsStopping), StateLine(wsStopping));
+  EXPECT_TRUE(form->ToolAction("转换")->isEnabled());  // left as the pause set it
+  form->ApplyState(wsPaused);
+
+  form->ToolAction("转换")->trigger();  // resumes
+  EXPECT_FALSE(form->PausedFlag);
+  EXPECT_EQ(form->ReadState(wsRunning), StateLine(wsRunning));
+  ASSERT_TRUE(WaitForRunEnds(*form, 1));
+  for (int row = 0; row < 3; ++row) EXPECT_EQ(form->CellText(row, qcStatus), "完成") << row;
+  EXPECT_EQ(form->ReadState(wsReady), StateLine(wsReady));
+}
+
+TEST_F(MainWindowRunTest, StopAfterConfirmationMarksTheUnfinishedRowsStopped) {
+  auto form = Window();
+  Add(*form, "short.avi", "stop_0.avi");
+  Add(*form, "long.avi", "stop_1.avi");
+  Add(*form, "long.avi", "stop_2.avi");
+  form->AfterQueueList()->setCurrentIndex(aqShutDown);
+  form->btnStartClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AllShow(*form, {1}, "转换中..."); }, 60000));
+  {
+    TBoxAnswerer cancel(QMessageBox::Cancel);
+    form->btnStopClick();
+    ASSERT_EQ(cancel.Seen.size(), 1u);
+    EXPECT_EQ(cancel.Seen[0].Title, "提示信息");
+    EXPECT_EQ(cancel.Seen[0].Text, "您确实要终止目前的转换工作吗？");
+    EXPECT_EQ(cancel.Seen[0].Icon, QMessageBox::Information);
+  }
+  EXPECT_TRUE(form->Queue().Running());
+  EXPECT_FALSE(form->StoppedFlag);
+  {
+    TBoxAnswerer ok(QMessageBox::Ok);
+    form->btnStopClick();
+  }
+  EXPECT_TRUE(form->StoppedFlag);
+  EXPECT_FALSE(form->Queue().Running());
+  ASSERT_TRUE(WaitForRunEnds(*form, 1));
+  EXPECT_EQ(form->CellText(0, qcStatus), "完成");
+  EXPECT_EQ(form->CellText(1, qcStatus), "停止");
+  EXPECT_EQ(form->CellText(2, qcStatus), "准备");
+  EXPECT_EQ(form->ReadState(wsReady), StateLine(wsReady));
+  EXPECT_EQ(powerOffs_, 1);  // the after-queue action also follows a stopped run
+}
+
+TEST_F(MainWindowRunTest, AFailingRowShowsFailedWithItsReason) {
+  auto form = Window();
+  Add(*form, "short.avi", "fail_0.avi");
+  Add(*form, "short.avi", "fail_1.avi", "no_such_filter");  // accepted when added, refused when run
+  Add(*form, "short.avi", "fail_2.avi");
+  form->AfterQueueList()->setCurrentIndex(aqNothing);
+  form->QueueList()->SelectRow(1);  // the selected row is not called finished when it failed
+  form->btnStartClick();
+  ASSERT_TRUE(WaitForRunEnds(*form, 1));
+  EXPECT_EQ(form->CellText(0, qcStatus), "完成");
+  EXPECT_EQ(form->CellText(1, qcStatus), "失败");
+  EXPECT_EQ(form->CellText(2, qcStatus), "完成");
+  const QString reason = form->StatusToolTip(1);
+  EXPECT_FALSE(reason.isEmpty());
+  const std::vector<std::string> log = form->LogBuffer().Lines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "#1.1: " + reason.toStdString()), log.end());
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(MainWindowRunTest, AStartWhoseSourceIsGoneShowsTheErrorAndChangesNothing) {
+  auto form = Window();
+  Add(*form, "short.avi", "gone_0.avi");
+  Add(*form, "short.avi", "gone_1.avi");
+  fs::remove(TestHome().File("media/gone_1.avi"));
+  TBoxAnswerer answerer;
+  form->ToolAction("转换")->trigger();
+  ASSERT_EQ(answerer.Seen.size(), 1u);
+  EXPECT_EQ(answerer.Seen[0].Title, "Quorvex");
+  EXPECT_EQ(answerer.Seen[0].Icon, QMessageBox::Critical);
+  EXPECT_FALSE(form->Queue().Running());
+  EXPECT_EQ(form->CellText(0, qcStatus), "准备");
+  EXPECT_EQ(form->ProgressValue(0), -1);
+  EXPECT_EQ(form->ReadState(wsReady), StateLine(wsReady));
+}
+
+TEST_F(MainWindowRunTest, ClosingDuringARunStopsItAndLeavesPlayableOutputs) {
+  auto form = Window();
+  Add(*form, "long.avi", "close_0.avi");
+  Add(*form, "long.avi", "close_1.avi");
+  form->show();
+  form->btnStartClick();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return AllShow(*form, {0}, "转换中..."); }, 60000));
+  form->close();
+  EXPECT_FALSE(form->Queue().Running());
+  const QString time = form->CellText(0, qcTime);
+  QCoreApplication::processEvents();
+  // No row update after the close.
+  EXPECT_EQ(form->CellText(0, qcTime), time);
+  EXPECT_EQ(form->CellText(0, qcStatus), "转换中...");
+  EXPECT_EQ(form->RunEndCount(), 0);
+  EXPECT_EQ(powerOffs_, 0);
+  int outputs = 0;
+  for (const auto& entry : fs::directory_iterator(out_)) {
+    const TReadBack back = ReadBack(entry.path().string());
+    ASSERT_NE(back.Find("video"), nullptr) << entry.path();
+    EXPECT_GT(back.Find("video")->packets, 0) << entry.path();
+    ++outputs;
+  }
+  EXPECT_EQ(outputs, 1);  // the row that never started wrote nothing
+}
+
+}  // namespace

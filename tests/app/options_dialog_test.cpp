@@ -1,0 +1,297 @@
+// The option settings dialog TForm8 over generated sources: its controls,
+// the fill of every profile, the refills, filters, the cut window with its
+// key filter, checks and prefill, and "确定".
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtEndian>
+#include <QtTest/QTest>
+
+#include "app/options_dialog.h"
+#include "profiles/option_mapping.h"
+#include "profiles/profile_catalogue.h"
+#include "tests/app/add_test_answers.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+// A PCM sound file whose header announces `seconds` of 8 kHz mono sound
+// while holding one second of it: the container reports the long duration
+// without the test writing hours of samples.
+void WriteAnnouncedWav(const std::string& path, std::uint32_t seconds) {
+  const std::uint32_t samples = seconds * 8000u;
+  QByteArray bytes;
+  auto tag = [&](const char* t) { bytes.append(t, 4); };
+  auto u32 = [&](std::uint32_t v) { v = qToLittleEndian(v); bytes.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](std::uint16_t v) { v = qToLittleEndian(v); bytes.append(reinterpret_cast<const char*>(&v), 2); };
+  tag("RIFF"); u32(4 + 24 + 12 + 8 + samples); tag("WAVE");
+  tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
+  tag("fact"); u32(4); u32(samples);
+  tag("data"); u32(samples);
+  bytes.append(QByteArray(8000, char(0x80)));
+  QFile file(QString::fromStdString(path));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    TestApplication();
+    EnsureLibrariesLoaded();
+    dir = new TempDir;
+    TFixtureSpec spec;
+    spec.duration = 3.0;
+    MakeMediaFile(spec, dir->File("clip.avi"));
+  }
+  static void TearDownTestSuite() { delete dir; }
+
+  OptionsDialogTest() {
+    dialog.SetOutputDirSource([] { return QStringLiteral("/out"); });
+    settings.SourceFileName = dir->File("clip.avi");
+  }
+  void ShowProfile(int profile) {
+    settings.ProfileIndex = profile;
+    dialog.FormShow();
+  }
+  void SetCut(std::array<const char*, 6> fields) {
+    dialog.suiCheckBox1->setChecked(true);
+    dialog.suiCheckBox1Click();
+    for (std::size_t i = 0; i < fields.size(); ++i) dialog.TimeFields[i]->setText(fields[i]);
+  }
+
+  static inline TempDir* dir = nullptr;
+  TOptionSettings settings;
+  TAnsweringPrompts prompts;
+  TForm8 dialog{settings, prompts};
+};
+
+TEST_F(OptionsDialogTest, HasEveryControlWithItsLabel) {
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("选项设置"));
+  EXPECT_EQ(dialog.size(), QSize(590, 629));
+  QStringList labels;
+  for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+  for (const char* text : {"视频源：", "视频编码器：", "视频比特率：", "视频分辨率：", "视频帧率：",
+                           "视频滤镜：", "音频编码器：", "音频比特率：", "音频采样率：", "声道设置：",
+                           "视频缩放模式：", "音量调节：", "转换起始时间：", "转换停止时间：", "时",
+                           "分", "秒"})
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+  EXPECT_EQ(dialog.suiRadioGroup1->title(), QStringLiteral("视频编码详细设置"));
+  EXPECT_EQ(dialog.suiRadioGroup2->title(), QStringLiteral("音频编码详细设置"));
+  EXPECT_EQ(dialog.suiRadioGroup3->title(), QStringLiteral("分割截取视频"));
+  EXPECT_EQ(dialog.suiCheckBox1->text(), QStringLiteral("允许截取视频"));
+  EXPECT_EQ(dialog.suiCheckBox2->text(), QStringLiteral("视频图像水平翻转"));
+  EXPECT_EQ(dialog.suiCheckBox3->text(), QStringLiteral("视频图像垂直翻转"));
+  EXPECT_EQ(dialog.suiCheckBox4->text(), QStringLiteral("视频显示底片效果"));
+  EXPECT_EQ(dialog.suiButton1->text(), QStringLiteral("确定"));
+  EXPECT_EQ(dialog.suiButton2->text(), QStringLiteral("取消"));
+  EXPECT_EQ(dialog.suiButton3->text(), QStringLiteral("预览视频"));
+  EXPECT_TRUE(dialog.suiEdit1->isReadOnly());
+  for (TOptionList list : kAllOptionLists) {
+    EXPECT_FALSE(dialog.List(list)->isEditable());
+    EXPECT_EQ(dialog.List(list)->maxVisibleItems(), 30);
+  }
+  for (QLineEdit* field : dialog.TimeFields) EXPECT_FALSE(field->isEnabled());
+}
+
+// Every profile fills, shows its preselected items and confirms for a video
+// source without a message.
+TEST_F(OptionsDialogTest, EveryProfileFillsAndConfirms) {
+  for (const TProfile& profile : Profiles()) {
+    SCOPED_TRACE(profile.Index);
+    ShowProfile(profile.Index);
+    EXPECT_EQ(dialog.suiEdit1->text(), QString::fromStdString(settings.SourceFileName));
+    for (TOptionList list : kAllOptionLists) {
+      QComboBox* box = dialog.List(list);
+      const auto items = profile.List(list).Items;
+      ASSERT_EQ(box->count(), int(items.size())) << ListName(list);
+      for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(box->itemText(int(i)), Text(items[i]));
+      EXPECT_EQ(box->currentText(), Text(profile.List(list).Preselected));
+      EXPECT_EQ(box->isEnabled(), !(profile.AudioOnly && IsVideoList(list))) << ListName(list);
+    }
+    EXPECT_EQ(dialog.suiCheckBox2->isEnabled(), !profile.AudioOnly);
+    EXPECT_EQ(dialog.DialogMode(), profile.AudioOnly ? QStringLiteral("Music") : QStringLiteral("Vedio"));
+    EXPECT_EQ(dialog.SourceDuration(), QStringLiteral("3"));
+    EXPECT_TRUE(dialog.Button4Click());
+    EXPECT_TRUE(prompts.Told.empty());
+    const std::string expected = profile.DiscTarget.empty() ? "/out/clip" + std::string(profile.Extension)
+                                                            : "/out/clip_PAL.mpg";
+    EXPECT_EQ(settings.OutputFileName, expected);
+    EXPECT_EQ(settings.AudioOnly, profile.AudioOnly);
+    EXPECT_EQ(settings.Target, profile.DiscTarget);
+    EXPECT_EQ(settings.CutMode, kCutModeNoSelect);
+  }
+}
+
+TEST_F(OptionsDialogTest, EncoderChangesRefillTheirLists) {
+  ShowProfile(1);
+  ASSERT_TRUE(dialog.UserChoose(olVideoEncoder, QStringLiteral("Mjpeg 视频压缩器")));
+  EXPECT_EQ(dialog.suiComboBox2->currentText(), QStringLiteral("3000 kbps(高质量)"));
+  ASSERT_TRUE(dialog.UserChoose(olVideoEncoder, QStringLiteral("Divx 5 视频压缩器")));
+  EXPECT_EQ(dialog.suiComboBox2->count(), 8);
+  EXPECT_EQ(dialog.suiComboBox2->currentText(), QStringLiteral("528 kbps(中等质量)"));
+
+  ShowProfile(4);
+  const QString before = dialog.suiComboBox2->currentText();
+  ASSERT_TRUE(dialog.UserChoose(olVideoEncoder, QStringLiteral("H264/AVC高清视频压缩器")));
+  EXPECT_EQ(dialog.suiComboBox2->currentText(), before);
+
+  ShowProfile(10);
+  ASSERT_TRUE(dialog.UserChoose(olAudioEncoder, QStringLiteral("AMR音频编码器")));
+  EXPECT_EQ(dialog.suiComboBox6->count(), 8);
+  EXPECT_EQ(dialog.suiComboBox6->currentText(), QStringLiteral("7.4"));
+  EXPECT_EQ(dialog.suiComboBox7->currentText(), QStringLiteral("8000"));
+  EXPECT_EQ(dialog.suiComboBox10->currentText(), QStringLiteral("单声道"));
+  ASSERT_TRUE(dialog.UserChoose(olAudioEncoder, QStringLiteral("AAC音频编码器")));
+  EXPECT_EQ(dialog.suiComboBox6->itemText(0), QStringLiteral("5"));
+  EXPECT_EQ(dialog.suiComboBox6->currentText(), QStringLiteral("12"));
+}
+
+TEST_F(OptionsDialogTest, AudioOnlyModeComesAndGoes) {
+  ShowProfile(1);
+  ShowProfile(29);
+  for (TOptionList list : {olVideoEncoder, olVideoBitRate, olResolution, olFrameRate, olAspect}) {
+    EXPECT_FALSE(dialog.List(list)->isEnabled());
+    EXPECT_EQ(dialog.List(list)->count(), 1);
+  }
+  EXPECT_TRUE(dialog.suiComboBox9->isEnabled());
+  EXPECT_EQ(dialog.suiComboBox9->count(), 28);
+  EXPECT_FALSE(dialog.suiCheckBox4->isEnabled());
+  ShowProfile(1);
+  for (TOptionList list : kAllOptionLists) EXPECT_TRUE(dialog.List(list)->isEnabled());
+  EXPECT_TRUE(dialog.suiCheckBox4->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, FilterBoxesGiveTheChainAndClearOnShowing) {
+  struct Case {
+    bool h, v, n;
+    const char* chain;
+  };
+  for (const Case& c : {Case{true, true, true, "hflip,vflip,negate"}, Case{false, true, true, "vflip,negate"},
+                        Case{false, false, false, ""}}) {
+    ShowProfile(1);
+    dialog.suiCheckBox2->setChecked(c.h);
+    dialog.suiCheckBox3->setChecked(c.v);
+    dialog.suiCheckBox4->setChecked(c.n);
+    ASSERT_TRUE(dialog.Button4Click());
+    EXPECT_EQ(settings.VideoFilters, c.chain);
+  }
+  dialog.suiCheckBox2->setChecked(true);
+  ShowProfile(1);
+  EXPECT_FALSE(dialog.suiCheckBox2->isChecked());
+  EXPECT_EQ(settings.VideoFilters, "");
+}
+
+TEST_F(OptionsDialogTest, CutWindowChecksTheStopTime) {
+  struct Case {
+    std::array<const char*, 6> fields;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {{"00", "00", "01", "00", "00", "03"}, nullptr},  // stop equal to the duration
+      {{"00", "00", "01", "00", "00", "04"}, "截取时间设置错误，不允许停止时间大于时间长度！"},
+      {{"00", "00", "02", "00", "00", "02"}, "截取时间设置错误，不允许起始时间大于等于停止时间！"},
+      {{"", "", "", "", "", ""}, "截取时间设置错误，不允许起始时间大于等于停止时间！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields[5]);
+    prompts.Told.clear();
+    dialog.ResetCutBox(true);
+    ShowProfile(1);
+    SetCut(c.fields);
+    EXPECT_EQ(dialog.Button4Click(), c.message == nullptr);
+    if (c.message) {
+      ASSERT_EQ(prompts.Told.size(), 1u);
+      EXPECT_EQ(prompts.Told[0].Title, QStringLiteral("提示"));
+      EXPECT_EQ(prompts.Told[0].Text, QString::fromUtf8(c.message));
+    } else {
+      EXPECT_EQ(settings.StartTime, 1000);
+      EXPECT_EQ(settings.RecordTime, 2000);
+      EXPECT_EQ(settings.CutMode, kCutModeSelect);
+    }
+  }
+  // Empty fields were shown as "00" after the refusal.
+  EXPECT_EQ(dialog.TimeFields[0]->text(), QStringLiteral("00"));
+}
+
+TEST_F(OptionsDialogTest, DiscNameAndFiltersAreTheSameAfterARefusedConfirm) {
+  ShowProfile(23);
+  dialog.suiCheckBox3->setChecked(true);
+  SetCut({"00", "00", "00", "00", "00", "09"});
+  EXPECT_FALSE(dialog.Button4Click());
+  dialog.TimeFields[5]->setText("02");
+  EXPECT_TRUE(dialog.Button4Click());
+  EXPECT_EQ(settings.OutputFileName, "/out/clip_PAL.mpg");
+  EXPECT_EQ(settings.VideoFilters, "vflip");
+  EXPECT_EQ(settings.Target, "dvd");
+  EXPECT_EQ(settings.Norm, "PAL");
+  EXPECT_EQ(settings.RecordTime, 2000);
+}
+
+TEST_F(OptionsDialogTest, TimeFieldsTakeDigitsOnly) {
+  dialog.ResetCutBox(true);
+  ShowProfile(1);
+  SetCut({"", "", "", "", "", ""});
+  QLineEdit* field = dialog.TimeFields[4];
+  QTest::keyClicks(field, "1a2");
+  EXPECT_EQ(field->text(), QStringLiteral("12"));
+  ASSERT_EQ(prompts.Told.size(), 1u);
+  EXPECT_EQ(prompts.Told[0].Text, QStringLiteral("对不起，这里只能输入数字！"));
+  QTest::keyClick(field, Qt::Key_Backspace);
+  EXPECT_EQ(field->text(), QStringLiteral("1"));
+  EXPECT_EQ(prompts.Told.size(), 1u);
+}
+
+TEST_F(OptionsDialogTest, CutBoxFollowsTheAddKind) {
+  dialog.ResetCutBox(false);
+  ShowProfile(1);
+  EXPECT_FALSE(dialog.suiCheckBox1->isEnabled());
+  EXPECT_FALSE(dialog.suiCheckBox1->isChecked());
+  dialog.ResetCutBox(true);
+  EXPECT_TRUE(dialog.suiCheckBox1->isEnabled());
+  dialog.suiCheckBox1->setChecked(true);
+  dialog.suiCheckBox1Click();
+  for (QLineEdit* field : dialog.TimeFields) EXPECT_TRUE(field->isEnabled());
+}
+
+TEST_F(OptionsDialogTest, DurationPrefillsTheStopTime) {
+  struct Case {
+    std::uint32_t seconds;
+    const char* h;
+    const char* m;
+    const char* s;
+  };
+  for (const Case& c : {Case{3725, "01", "02", "05"}, Case{36000, "10", "00", "00"}}) {
+    const std::string path = dir->File("long" + std::to_string(c.seconds) + ".wav");
+    WriteAnnouncedWav(path, c.seconds);
+    settings.SourceFileName = path;
+    ShowProfile(29);
+    EXPECT_EQ(dialog.SourceDuration(), QString::number(c.seconds));
+    EXPECT_EQ(dialog.TimeFields[0]->text(), QStringLiteral("00"));
+    EXPECT_EQ(dialog.TimeFields[3]->text(), QString::fromUtf8(c.h));
+    EXPECT_EQ(dialog.TimeFields[4]->text(), QString::fromUtf8(c.m));
+    EXPECT_EQ(dialog.TimeFields[5]->text(), QString::fromUtf8(c.s));
+  }
+  // A source that does not open leaves the stop fields empty.
+  settings.SourceFileName = dir->File("missing.avi");
+  ShowProfile(1);
+  EXPECT_EQ(dialog.TimeFields[5]->text(), QString());
+}
+
+TEST_F(OptionsDialogTest, PreviewOpensTheSourceWithTheDesktop) {
+  ShowProfile(1);
+  dialog.suiButton3Click();
+  EXPECT_EQ(prompts.Opened, QStringList{QString::fromStdString(settings.SourceFileName)});
+}
+
+}  // namespace

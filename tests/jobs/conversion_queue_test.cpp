@@ -1,0 +1,283 @@
+// The conversion queue on generated media: stable job ids through removals
+// and a run, the events of a run, outputs that never destroy a file that was
+// there before, and no two jobs writing one file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "jobs/conversion_queue.h"
+#include "profiles/option_dialog_model.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/read_back.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kAviProfile = 1;    // "电脑上使用的AVI/MPEG视频"
+constexpr int kFlacProfile = 36;  // "FLAC音频格式"
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Hidden temporary outputs left in a folder.
+int TemporaryFiles(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    count += entry.path().filename().string().find(".qvpart-") != std::string::npos;
+  return count;
+}
+
+// What the events of one run said, collected from the worker threads.
+struct TRunRecord {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  std::vector<TJobId> Started;
+  std::map<TJobId, TJobEnd> Ended;
+  std::map<TJobId, int> LastPercent;
+  std::vector<std::string> Order;  // "s<id>", "p<id>", "e<id>", "run"
+  bool RunEnded = false;
+  bool Stopped = false;
+
+  void Bind(TConversionQueue& queue) {
+    queue.OnJobStarted = [this](TJobId id) {
+      std::lock_guard g(Lock);
+      Started.push_back(id);
+      Order.push_back("s" + std::to_string(id));
+      Changed.notify_all();
+    };
+    queue.OnJobProgress = [this](TJobId id, std::int64_t, std::int64_t, int percent) {
+      std::lock_guard g(Lock);
+      LastPercent[id] = percent;
+      if (Order.empty() || Order.back() != "p" + std::to_string(id))
+        Order.push_back("p" + std::to_string(id));
+      Changed.notify_all();
+    };
+    queue.OnJobEnded = [this](TJobId id, const TJobEnd& end) {
+      std::lock_guard g(Lock);
+      Ended[id] = end;
+      Order.push_back("e" + std::to_string(id));
+      Changed.notify_all();
+    };
+    queue.OnRunEnded = [this](bool stopped) {
+      std::lock_guard g(Lock);
+      RunEnded = true;
+      Stopped = stopped;
+      Order.push_back("run");
+      Changed.notify_all();
+    };
+  }
+  void WaitForEnd() {
+    std::unique_lock g(Lock);
+    Changed.wait(g, [this] { return RunEnded; });
+  }
+  void WaitForProgress() {
+    std::unique_lock g(Lock);
+    Changed.wait(g, [this] { return !LastPercent.empty() || RunEnded; });
+  }
+};
+
+class ConversionQueueTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureLibrariesLoaded();
+    ASSERT_TRUE(queue_.LoadLibraries());
+    out_ = dir_.File("out");
+    fs::create_directory(out_);
+  }
+  void TearDown() override {
+    queue_.Stop();
+    queue_.OnJobStarted = nullptr;
+    queue_.OnJobProgress = nullptr;
+    queue_.OnJobEnded = nullptr;
+    queue_.OnRunEnded = nullptr;
+  }
+
+  std::string Fixture(const std::string& name, TFixtureSpec spec = {}) {
+    const std::string path = dir_.File(name);
+    fs::create_directories(fs::path(path).parent_path());
+    MakeMediaFile(spec, path);
+    return path;
+  }
+
+  TOptionSettings Chosen(int profile, const std::string& source) {
+    TOptionSettings s;
+    s.ProfileIndex = profile;
+    s.SourceFileName = source;
+    TOptionDialogModel dialog;
+    EXPECT_TRUE(dialog.Show(out_, s));
+    EXPECT_EQ(dialog.Accept(s), std::nullopt);
+    return s;
+  }
+
+  TJobId Add(int profile, const std::string& source, TExistingOutputPolicy policy = eoNewName,
+             TAddMode mode = amSeveralFiles) {
+    const TAddResult r = queue_.Add(Chosen(profile, source), TAddRequest{out_, policy, mode});
+    EXPECT_EQ(r.Outcome, aoAdded) << source << ": " << r.Reason;
+    return r.JobId;
+  }
+
+  TStartOptions Options(TExistingOutputPolicy policy = eoNewName, int threads = 1) {
+    TStartOptions o;
+    o.OutputDir = out_;
+    o.Policy = policy;
+    o.ThreadCount = threads;
+    return o;
+  }
+
+  TempDir dir_;
+  std::string out_;
+  TConversionQueue queue_;
+  TRunRecord run_;
+};
+
+TEST_F(ConversionQueueTest, JobsKeepTheirIdsWhenRowsAboveThemAreRemoved) {
+  const TJobId a = Add(kFlacProfile, Fixture("a.avi"));
+  const TJobId b = Add(kFlacProfile, Fixture("b.avi"));
+  const TJobId c = Add(kFlacProfile, Fixture("c.avi"));
+  EXPECT_TRUE(a != b && b != c && a != c);
+  ASSERT_TRUE(queue_.Remove(0));
+  ASSERT_EQ(queue_.RowCount(), 2);
+  EXPECT_EQ(queue_.Rows()[0].Id, b);
+  EXPECT_EQ(queue_.Rows()[1].Id, c);
+  EXPECT_EQ(queue_.RowOf(a), -1);
+  EXPECT_EQ(queue_.RowOf(c), 1);
+  // The removed row's slot is Retired at the end until the queue is cleared.
+  EXPECT_EQ(queue_.Slots()[kJobSlotCount - 1].SlotState, ssRetired);
+
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options()).Ok);
+  run_.WaitForEnd();
+  EXPECT_FALSE(run_.Stopped);
+  EXPECT_EQ(run_.Started, (std::vector<TJobId>{b, c}));
+  ASSERT_EQ(run_.Ended.size(), 2u);
+  for (TJobId id : {b, c}) {
+    EXPECT_EQ(run_.Ended[id].Outcome, joFinished) << run_.Ended[id].Reason;
+    EXPECT_EQ(ReadBack(run_.Ended[id].OutputPath).streams.at(0).codec, "flac");
+  }
+  EXPECT_EQ(run_.Ended[b].OutputPath, out_ + "/b.flac");
+  // Each job starts before its reports and ends before the next starts.
+  const std::string sb = "s" + std::to_string(b), eb = "e" + std::to_string(b);
+  const std::string sc = "s" + std::to_string(c);
+  const auto at = [&](const std::string& what) {
+    return std::find(run_.Order.begin(), run_.Order.end(), what) - run_.Order.begin();
+  };
+  EXPECT_LT(at(sb), at(eb));
+  EXPECT_LT(at(eb), at(sc));
+  EXPECT_EQ(run_.Order.back(), "run");
+  EXPECT_EQ(run_.LastPercent[b], 100);
+  EXPECT_EQ(queue_.Rows()[0].Id, b);  // ids outlive the run
+  EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+TEST_F(ConversionQueueTest, RowsMoveAndClearFreesEverySlot) {
+  const TJobId a = Add(kFlacProfile, Fixture("a.avi"));
+  const TJobId b = Add(kFlacProfile, Fixture("b.avi"));
+  EXPECT_FALSE(queue_.MoveUp(0));
+  EXPECT_FALSE(queue_.MoveDown(1));
+  ASSERT_TRUE(queue_.MoveDown(0));
+  EXPECT_EQ(queue_.Rows()[0].Id, b);
+  EXPECT_EQ(queue_.Rows()[1].Id, a);
+  ASSERT_TRUE(queue_.Clear());
+  EXPECT_EQ(queue_.RowCount(), 0);
+  EXPECT_EQ(queue_.Slots()[kJobSlotCount - 1].SlotState, ssFree);
+}
+
+TEST_F(ConversionQueueTest, AStoppedConversionNeverReplacesAnExistingFile) {
+  const std::string source =
+      Fixture("long.avi", {.container = "avi", .duration = 12.0, .width = 160, .height = 120});
+  std::ofstream(out_ + "/long.avi") << "a file the user keeps";
+  const std::string before = Bytes(out_ + "/long.avi");
+  TOptionSettings settings = Chosen(kAviProfile, source);
+  settings.FrameSize = "1280*720";  // slow enough to be caught running
+  const TAddResult added = queue_.Add(settings, TAddRequest{out_, eoOverwrite, amOneFile});
+  ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
+
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options(eoOverwrite)).Ok);
+  run_.WaitForProgress();
+  queue_.Stop();
+  run_.WaitForEnd();
+  EXPECT_TRUE(run_.Stopped);
+  const TJobEnd end = run_.Ended.at(added.JobId);
+  ASSERT_EQ(end.Outcome, joStopped);
+  EXPECT_EQ(Bytes(out_ + "/long.avi"), before);
+  // The playable part is kept beside it.
+  ASSERT_EQ(end.OutputPath, out_ + "/long(New_1).avi");
+  const TReadBack partial = ReadBack(end.OutputPath);
+  ASSERT_NE(partial.Find("video"), nullptr);
+  EXPECT_GT(partial.Find("video")->packets, 0);
+  EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+TEST_F(ConversionQueueTest, AFailedConversionNeverReplacesAnExistingFile) {
+  const std::string source = Fixture("clip.avi");
+  std::ofstream(out_ + "/clip.avi") << "a file the user keeps";
+  const std::string before = Bytes(out_ + "/clip.avi");
+  TOptionSettings settings = Chosen(kAviProfile, source);
+  settings.VideoFilters = "no_such_filter";  // accepted when added, refused when run
+  const TAddResult added = queue_.Add(settings, TAddRequest{out_, eoOverwrite, amOneFile});
+  ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
+
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options(eoOverwrite)).Ok);
+  run_.WaitForEnd();
+  const TJobEnd end = run_.Ended.at(added.JobId);
+  EXPECT_EQ(end.Outcome, joFailed);
+  EXPECT_FALSE(end.Reason.empty());
+  EXPECT_TRUE(end.OutputPath.empty());
+  EXPECT_EQ(Bytes(out_ + "/clip.avi"), before);
+  EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+TEST_F(ConversionQueueTest, NoJobWritesASourceOrAnotherJobsOutput) {
+  // Sources of the same name in three folders, and one source in the
+  // output folder that another job's output would be named after.
+  std::vector<std::string> sources = {Fixture("d1/sample.avi"), Fixture("d2/sample.avi"),
+                                      Fixture("d3/sample.avi", {.container = "avi", .duration = 0.5})};
+  const std::string flacSource = out_ + "/sample.flac";
+  MakeMediaFile({.container = "flac", .video = false, .audioCodec = "flac"}, flacSource);
+  sources.push_back(flacSource);
+  std::map<std::string, std::string> before;
+  for (const std::string& s : sources) before[s] = Bytes(s);
+
+  std::vector<TJobId> jobs;
+  for (const std::string& s : sources) jobs.push_back(Add(kFlacProfile, s, eoOverwrite));
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options(eoOverwrite, 2)).Ok);
+  run_.WaitForEnd();
+
+  std::vector<std::string> outputs;
+  for (TJobId id : jobs) {
+    const TJobEnd& end = run_.Ended.at(id);
+    ASSERT_EQ(end.Outcome, joFinished) << end.Reason;
+    outputs.push_back(end.OutputPath);
+    EXPECT_EQ(ReadBack(end.OutputPath).streams.at(0).codec, "flac");
+  }
+  std::sort(outputs.begin(), outputs.end());
+  EXPECT_EQ(std::unique(outputs.begin(), outputs.end()), outputs.end()) << "two jobs, one file";
+  for (const std::string& s : sources) EXPECT_EQ(Bytes(s), before[s]) << s << " changed";
+  EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+TEST(ProgressPercent, WideArithmeticWithinBounds) {
+  EXPECT_EQ(ProgressPercent(30000, 120000), 25);
+  EXPECT_EQ(ProgressPercent(119999, 120000), 99);
+  EXPECT_EQ(ProgressPercent(7LL * 3600 * 1000, 8LL * 3600 * 1000), 87);  // past 32-bit products
+  EXPECT_EQ(ProgressPercent(5000, 0), 0);
+  EXPECT_EQ(ProgressPercent(5000, 4000), 100);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The live preview window: frames of a running task, closing by the user,
+// dragging, and a stop or a preview switch while frames flow.
+#include "mediainfo/window/previewer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <atomic>
+
+#include "converter/ffmpeg_vcl.h"
+#include "mediainfo/window/preview_menu.h"
+#include "tests/support/library_setup.h"
+#include "tests/support/media_fixture.h"
+#include "tests/support/temp_dir.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+namespace {
+
+constexpr int kWaitMs = 20000;  // a bound for a hang, not a measure
+
+// The visible preview windows.
+QList<TPreviewWindow*> PreviewWindows() {
+  QList<TPreviewWindow*> found;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TPreviewWindow*>(w); p && p->isVisible()) found << p;
+  return found;
+}
+
+TBitmap SolidBitmap(int width, int height, std::uint8_t blue) {
+  TBitmap b(width, height);
+  for (std::size_t i = 0; i < b.Pixels.size(); i += 3) b.Pixels[i] = blue;
+  return b;
+}
+
+void Press(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+  QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST(PreviewerTest, ShowsTheNewestFrameAndStaysClosed) {
+  TPreviewer previewer;
+  EXPECT_TRUE(previewer.Preview(SolidBitmap(64, 48, 10), 1, 1000000));
+  EXPECT_TRUE(previewer.Preview(SolidBitmap(64, 48, 200), 2, 3723500000LL));
+  ASSERT_TRUE(QTest::qWaitFor([] { return PreviewWindows().size() == 1; }, kWaitMs));
+  TPreviewWindow* w = PreviewWindows().front();
+  QApplication::processEvents();
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("01:02:03.500"));  // the newer frame won
+  EXPECT_EQ(w->Frame().pixelColor(0, 0).blue(), 200);
+  EXPECT_EQ(w->size(), QSize(64, 48));
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(w->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+
+  // A later frame of another size keeps the first size.
+  EXPECT_TRUE(previewer.Preview(SolidBitmap(32, 32, 0), 3, AV_NOPTS_VALUE));
+  ASSERT_TRUE(QTest::qWaitFor([w] { return w->windowTitle() == "N/A"; }, kWaitMs));
+  EXPECT_EQ(w->size(), QSize(64, 48));
+
+  // Dragged by a point of its body.
+  const QPoint before = w->pos();
+  Press(w, QEvent::MouseButtonPress, QPoint(10, 10), Qt::LeftButton);
+  Press(w, QEvent::MouseMove, QPoint(40, 30), Qt::LeftButton);
+  Press(w, QEvent::MouseButtonRelease, QPoint(40, 30), Qt::NoButton);
+  EXPECT_EQ(w->pos(), before + QPoint(30, 20));
+
+  w->close();
+  EXPECT_FALSE(previewer.Preview(SolidBitmap(64, 48, 1), 4, 0));
+  QTest::qWait(50);
+  EXPECT_TRUE(PreviewWindows().isEmpty());
+}
+
+TEST(PreviewerTest, CaptionOfTimes) {
+  EXPECT_EQ(PreviewCaption(AV_NOPTS_VALUE), "N/A");
+  EXPECT_EQ(PreviewCaption(3723500000LL), "01:02:03.500");
+  EXPECT_EQ(PreviewCaption(0), "00:00:00.000");
+}
+
+class RunningPreviewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureLibrariesLoaded();
+    dir_ = new TempDir;
+    source_ = dir_->File("source.avi");
+    MakeMediaFile(TFixtureSpec{.container = "avi", .duration = 6.0}, source_);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+
+  // Starts one task that reads its source at its own pace (so frames keep
+  // flowing while the test acts) with the preview on, and waits for the
+  // preview window.
+  void StartWithPreview(const char* output) {
+    InstallPreviewerFactory();
+    TInputOptions in;
+    in.ExtOptions = "re";
+    ASSERT_EQ(vcl_.AddInput(source_, &in), 0) << vcl_.LastErrorMessage;
+    TOutputOptions out;
+    out.VideoCodec = "mpeg4";
+    out.AudioCodec = "mp2";
+    ASSERT_TRUE(vcl_.SetOutput(0, dir_->File(output), &out)) << vcl_.LastErrorMessage;
+    vcl_.OnTerminate = [this](int index, bool, bool, const std::string&) {
+      if (index == -1) ended_ = true;
+    };
+    vcl_.StartConvert(1);
+    ASSERT_TRUE(SetTaskPreview(vcl_, 0, true));
+    ASSERT_TRUE(QTest::qWaitFor([] { return PreviewWindows().size() == 1; }, kWaitMs));
+  }
+
+  static TempDir* dir_;
+  static std::string source_;
+  std::atomic<bool> ended_{false};  // outlives the component, whose events set it
+  TFFmpegVCL vcl_;
+};
+
+TempDir* RunningPreviewTest::dir_ = nullptr;
+std::string RunningPreviewTest::source_;
+
+TEST_F(RunningPreviewTest, ClosedByTheUserForGood) {
+  StartWithPreview("closed.avi");
+  TPreviewWindow* w = PreviewWindows().front();
+  EXPECT_EQ(w->size(), QSize(176, 144));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d:\d\d:\d\d\.\d\d\d$)"))
+                  .match(w->windowTitle())
+                  .hasMatch())
+      << w->windowTitle().toStdString();
+  w->close();
+  // The engine's next frame finds the window closed and switches preview off.
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !TaskPreview(vcl_, 0); }, kWaitMs));
+  QTest::qWait(300);  // frames keep coming meanwhile
+  EXPECT_TRUE(PreviewWindows().isEmpty());
+  EXPECT_FALSE(ended_);
+  vcl_.StopConvert();
+  EXPECT_TRUE(ended_);
+}
+
+TEST_F(RunningPreviewTest, SwitchAndStopWhileFramesFlow) {
+  StartWithPreview("switched.avi");
+  // Switching from this thread while the engine previews: each returns
+  // without waiting for a draw.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(SetTaskPreview(vcl_, 0, i % 2 == 1));
+    QTest::qWait(20);
+  }
+  ASSERT_TRUE(TaskPreview(vcl_, 0));
+  ASSERT_TRUE(QTest::qWaitFor([] { return PreviewWindows().size() == 1; }, kWaitMs));
+  // Stopping without serving this thread's events: the engine must not need
+  // them to finish.
+  vcl_.StopConvert();
+  EXPECT_TRUE(ended_);
+  // The window of the released previewer goes away.
+  EXPECT_TRUE(QTest::qWaitFor([] { return PreviewWindows().isEmpty(); }, kWaitMs));
+}
+
+TEST_F(RunningPreviewTest, MenuEntriesFollowTheTaskState) {
+  StartWithPreview("menu.avi");
+  QMenu menu;
+  AddPreviewActions(menu, vcl_, 0);
+  ASSERT_EQ(menu.actions().size(), 2);
+  EXPECT_EQ(menu.actions()[0]->text(), QStringLiteral("预览"));
+  EXPECT_FALSE(menu.actions()[0]->isEnabled());
+  EXPECT_EQ(menu.actions()[1]->text(), QStringLiteral("停止预览"));
+  ASSERT_TRUE(menu.actions()[1]->isEnabled());
+  menu.actions()[1]->trigger();
+  EXPECT_FALSE(TaskPreview(vcl_, 0));
+  EXPECT_TRUE(QTest::qWaitFor([] { return PreviewWindows().isEmpty(); }, kWaitMs));
+  vcl_.StopConvert();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
