@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 #include <functional>
 
+#include "app/main_window_info.h"
 #include "app/main_window_side_button.h"
 #include "app/main_window_tables.h"
 #include "app/queue_list.h"
 #include "app/toolbar_icons.h"
 #include "converter/ffmpeg_vcl.h"
 #include "services/error_display.h"
-#include "services/help_menu.h"
 #include "services/skin.h"
 #include "services/skin_table.h"
 
@@ -110,17 +110,6 @@ void TForm1::BuildToolBar() {
     BindGuarded(action, &QAction::triggered, this, [this, handler = item.Handler] { (this->*handler)(); });
   }
   BuildSkinMenu();
-  const std::array<std::pair<THelpAction, void (TForm1::*)()>, 5> helpHandlers{{
-      {THelpAction::HelpFile, &TForm1::N3Click},
-      {THelpAction::Update, &TForm1::N12Click},
-      {THelpAction::WebSite, &TForm1::N9Click},
-      {THelpAction::Mail, &TForm1::N5Click},
-      {THelpAction::About, &TForm1::N4Click},
-  }};
-  FillHelpMenu(*helpMenu_, this, [this, helpHandlers](THelpAction chosen) {
-    for (const auto& [action, handler] : helpHandlers)
-      if (action == chosen) GuardedCall([&] { (this->*handler)(); });
-  });
 }
 
 void TForm1::BuildSkinMenu() {
@@ -228,6 +217,7 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
   if (shownOnce_) return;
   shownOnce_ = true;
+  BindWindowServices(*this);  // help menu, previews of converting rows
   CheckStartupLock();
 }
 

@@ -115,12 +115,7 @@ class TForm1 : public QWidget, public IAddHost {
   // system lets this user power off). Unknown names give false.
   bool SetPrivilege(const QString& name, bool enable);
   void Button23Click();  // removes the temporary folder
-  // The help menu's items.
-  void N3Click();   // the help page
-  void N12Click();  // the update window
-  void N9Click();   // the web site
-  void N5Click();   // a mail to the support address
-  void N4Click();   // the About window
+
   // The start-up lock check run when the window is first shown.
   void CheckStartupLock();
 

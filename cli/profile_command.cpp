@@ -54,7 +54,8 @@ void AddFiles(std::vector<TFileRow>& files, const TOptionSettings& settings,
 }
 
 // The board's rows in queue order.
-std::vector<TBoardRow> BoardRows(const TConversionQueue& queue, const std::vector<TFileRow>& files) {
+std::vector<TBoardRow> BoardRows(const TConversionQueue& queue,
+                                 const std::vector<TFileRow>& files) {
   std::vector<TBoardRow> rows;
   for (const TQueueRow& row : queue.Rows())
     for (const TFileRow& file : files)
@@ -85,7 +86,8 @@ int Report(std::vector<TFileRow>& files, const TConversionQueue& queue,
   for (TFileRow& file : files) {
     if (file.Job == kNoJob || !started.Ok)
       file.Board.State = file.Reason.empty() ? rsStopped : rsFailed;
-    if (file.Board.State == rsWaiting || file.Board.State == rsRunning) file.Board.State = rsStopped;
+    if (file.Board.State == rsWaiting || file.Board.State == rsRunning)
+      file.Board.State = rsStopped;
     table.push_back(ResultRowOf(file.Board, file.Argument));
     if (file.Board.State == rsFailed) failures.emplace_back(file.Argument, file.Reason);
   }
@@ -97,7 +99,8 @@ int Report(std::vector<TFileRow>& files, const TConversionQueue& queue,
 
 int RunProfileCommand(const TCliRequest& request, TStopSignal& stop) {
   std::vector<TFileRow> files;
-  for (const std::string& argument : request.Files) files.push_back(TFileRow{argument, kNoJob, {}, {}});
+  for (const std::string& argument : request.Files)
+    files.push_back(TFileRow{argument, kNoJob, {}, {}});
   const TAddMode mode = files.size() == 1 ? amOneFile : amSeveralFiles;
   if (request.Cut && mode != amOneFile) {
     std::fprintf(stderr, "quorvex-cli: --cut 只能用于一个文件\n\n%s", UsageText());
@@ -120,7 +123,8 @@ int RunProfileCommand(const TCliRequest& request, TStopSignal& stop) {
   TOptionSettings settings;
   settings.ProfileIndex = request.Profile;
   settings.SourceFileName = AbsolutePath(files[0].Argument);
-  if (auto error = ApplyChoices(request, mode == amOneFile, outputDir, queue.Component(), settings)) {
+  if (auto error =
+          ApplyChoices(request, mode == amOneFile, outputDir, queue.Component(), settings)) {
     std::fprintf(stderr, "提示: %s\n", error->Message.c_str());
     return kExitUsage;
   }

@@ -90,7 +90,7 @@ void TProgressBoard::Ended(int task, TRowState state, const std::string& message
 }
 
 void TProgressBoard::EndRow(TBoardRow& row, TRowState state, const std::string& message,
-                           bool showOutput) {
+                            bool showOutput) {
   row.State = state;
   if (state == rsFailed) row.Message = message;
   if (state == rsFinished && row.TotalMs > 0) row.CurrentMs = row.TotalMs;

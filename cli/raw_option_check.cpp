@@ -34,8 +34,8 @@ struct TRuleRow {
 };
 
 constexpr TRuleRow kRules[] = {
-    {"b", vrPositiveBitRate},  {"ab", vrPositiveBitRate},  {"ar", vrPositiveNumber},
-    {"ac", vrPositiveNumber},  {"t", vrPositiveDuration},  {"ss", vrDuration},
+    {"b", vrPositiveBitRate},   {"ab", vrPositiveBitRate},   {"ar", vrPositiveNumber},
+    {"ac", vrPositiveNumber},   {"t", vrPositiveDuration},   {"ss", vrDuration},
     {"pix_fmt", vrPixelFormat}, {"vfilters", vrFilterChain},
 };
 
@@ -51,10 +51,17 @@ std::string BadValue(const std::string& name, const std::string& value) {
 bool ConvertsToKind(TValueKind kind, const std::string& value) {
   try {
     switch (kind) {
-      case TValueKind::Int: StrToInt(value); break;
-      case TValueKind::Int64: StrToInt64(value); break;
-      case TValueKind::Float: StrToFloat(value); break;
-      default: break;
+      case TValueKind::Int:
+        StrToInt(value);
+        break;
+      case TValueKind::Int64:
+        StrToInt64(value);
+        break;
+      case TValueKind::Float:
+        StrToFloat(value);
+        break;
+      default:
+        break;
     }
     return true;
   } catch (const EConvertError&) {
@@ -77,10 +84,14 @@ bool FiltersKnown(const std::string& chain, std::string& unknown) {
     std::string name;
     bool inLabel = false;
     for (char c : item) {
-      if (c == '[') inLabel = true;
-      else if (c == ']') inLabel = false;
-      else if (!inLabel && (c == '=' || c == '@')) break;
-      else if (!inLabel && c != ' ') name += c;
+      if (c == '[')
+        inLabel = true;
+      else if (c == ']')
+        inLabel = false;
+      else if (!inLabel && (c == '=' || c == '@'))
+        break;
+      else if (!inLabel && c != ' ')
+        name += c;
     }
     if (name.empty() || !ff.avfilter_get_by_name(name.c_str())) {
       unknown = name.empty() ? item : name;
@@ -110,7 +121,8 @@ std::optional<std::string> CheckRule(TFFmpeg& scratch, TValueRule rule, const st
     case vrDuration:
       if (!ParsesAsDuration(value, number)) return Refusal(name, "无效的时间 \"" + value + "\"");
       if (number < 0 || (rule == vrPositiveDuration && number == 0))
-        return Refusal(name, std::string(rule == vrDuration ? "不能小于 0: " : "必须大于 0: ") + value);
+        return Refusal(name,
+                       std::string(rule == vrDuration ? "不能小于 0: " : "必须大于 0: ") + value);
       return std::nullopt;
     case vrPixelFormat:
       if (value != "list" && ff.av_get_pix_fmt(value.c_str()) == AV_PIX_FMT_NONE)
@@ -135,8 +147,8 @@ bool LibrariesKnow(TFFmpeg& scratch, const std::string& name) {
   for (void* context : contexts)
     if (context && ff.av_opt_find(context, name.c_str(), nullptr, 0, 0)) return true;
   if (name.size() > 1 && (name[0] == 'a' || name[0] == 'v' || name[0] == 's'))
-    return ff.av_opt_find(oc.CodecContexts[AVMEDIA_TYPE_VIDEO].get(), name.c_str() + 1, nullptr,
-                          0, 0) != nullptr;
+    return ff.av_opt_find(oc.CodecContexts[AVMEDIA_TYPE_VIDEO].get(), name.c_str() + 1, nullptr, 0,
+                          0) != nullptr;
   return false;
 }
 

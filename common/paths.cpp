@@ -13,7 +13,8 @@ std::error_code MakeFolder(const std::string& folder) {
   if (fs::is_directory(path, ec)) return {};
   fs::create_directories(path, ec);
   if (ec) return ec;
-  if (!fs::is_directory(path, ec)) return ec ? ec : std::make_error_code(std::errc::not_a_directory);
+  if (!fs::is_directory(path, ec))
+    return ec ? ec : std::make_error_code(std::errc::not_a_directory);
   return {};
 }
 

@@ -50,7 +50,8 @@ int ProgressPercent(std::int64_t convertedMs, std::int64_t totalMs) {
 }
 
 TConversionQueue::TConversionQueue(IFrameServerRegistration* frameServer)
-    : frameServer_(frameServer ? frameServer : &noFrameServer_), run_(std::make_unique<TRunState>()) {
+    : frameServer_(frameServer ? frameServer : &noFrameServer_),
+      run_(std::make_unique<TRunState>()) {
   ids_.fill(kNoJob);
   BindComponentEvents();
 }
@@ -67,9 +68,8 @@ void TConversionQueue::BindComponentEvents() {
   vcl_.OnLog = [this](int index, TLogLevel level, const std::string& text) {
     DeliverLog(index, level, text);
   };
-  vcl_.OnProgress = [this](int index, int, int, int current, float, float, std::int64_t, int total) {
-    DeliverProgress(index, current, total);
-  };
+  vcl_.OnProgress = [this](int index, int, int, int current, float, float, std::int64_t,
+                           int total) { DeliverProgress(index, current, total); };
   vcl_.OnTerminate = [this](int index, bool finished, bool exception, const std::string& message) {
     if (index < 0)
       DeliverRunEnd();
@@ -109,6 +109,7 @@ TAddResult TConversionQueue::Add(const TOptionSettings& settings, const TAddRequ
   // The test is over: the start builds every task again from the slots, so
   // the test task would only hold the files open.
   if (result.Task >= 0) vcl_.RemoveTask(result.Task);
+  result.Task = -1;
   if (result.Slot >= 0) {
     ids_[result.Slot] = nextId_++;
     result.JobId = ids_[result.Slot];
@@ -187,8 +188,8 @@ TStartResult TConversionQueue::Start(const TStartOptions& options) {
     run_->Active = false;
   }
   vcl_.SetLogLevel(llInfo);  // the rebuild reads the sources' descriptions
-  const TRebuildResult rebuilt = RebuildTasks(vcl_, slots_, options.OutputDir, options.Policy,
-                                              log_, *frameServer_, true, options.Reserved);
+  const TRebuildResult rebuilt = RebuildTasks(vcl_, slots_, options.OutputDir, options.Policy, log_,
+                                              *frameServer_, true, options.Reserved);
   if (!rebuilt.Ok) {
     result.Ok = false;
     result.FailedJob = rebuilt.FailedSlot >= 0 ? ids_[rebuilt.FailedSlot] : kNoJob;

@@ -122,9 +122,10 @@ class TConversionQueue {
   // ---- Rows --------------------------------------------------------
 
   // Adds the job of settings.SourceFileName after a test of the source and
-  // the output settings. result.JobId is the new job's id when added; a
-  // full queue (no Free slot) is refused with aoNoFreeSlot. Throws what the
-  // option values throw.
+  // the output settings. result.JobId is the new job's id when added (the
+  // test task is gone again: result.Task is -1); a full queue (no Free
+  // slot) is refused with aoNoFreeSlot, a running one with aoBusy. Throws
+  // what the option values throw.
   TAddResult Add(const TOptionSettings& settings, const TAddRequest& request);
   int RowCount() const;
   std::vector<TQueueRow> Rows() const;

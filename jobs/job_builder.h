@@ -44,10 +44,10 @@ struct TAddRequest {
 
 struct TAddResult {
   TAddOutcome Outcome = aoAdded;
-  int Slot = -1;           // the slot that holds the job
-  std::int64_t JobId = -1; // the queue's id of the job (conversion_queue.h)
-  int Task = -1;           // the test task's index
-  std::string OutputPath;  // the job's output file
+  int Slot = -1;            // the slot that holds the job
+  std::int64_t JobId = -1;  // the queue's id of the job (conversion_queue.h)
+  int Task = -1;            // the test task's index
+  std::string OutputPath;   // the job's output file
   // The component's reason (LastErrorMessage) of a refusal; for a missing
   // source the system's reason when it gave one (a loop of links).
   std::string Reason;
@@ -57,9 +57,9 @@ struct TAddResult {
 };
 
 // Adds one file whose SourceFileName is set in `settings`: input options,
-// test task, output name, output options, SetOutput, slot. Log lines go to `log`. A frame-server script that fails
-// to open triggers a registration; the user is told to add it again only
-// when the registration succeeded. Throws what the option values throw
-// (a volume that is not a number).
+// test task, output name, output options, SetOutput, slot. Log lines go to
+// `log`. A frame-server script that fails to open triggers a registration;
+// the user is told to add it again only when the registration succeeded.
+// Throws what the option values throw (a volume that is not a number).
 TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRequest& request,
                   TJobSlots& slots, TJobLog& log, IFrameServerRegistration& frameServer);

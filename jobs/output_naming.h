@@ -42,8 +42,9 @@ std::string SeveralFilesCandidate(std::string_view outputDir, std::string_view s
 // The output name at start: outputDir, "/" and the file-name part of the
 // stored name. A file-name part holding "(New_" is cut at its first "(New_",
 // keeps its extension, and goes through the rule for existing files again;
-// any other name is used unchanged (unless it names the source). Only the file-name part is looked at, so
-// a folder whose name holds "(New_" is kept whole.
+// any other name is used unchanged (unless it names the source). Only the
+// file-name part is looked at, so a folder whose name holds "(New_" is kept
+// whole.
 std::string RebuildOutputName(std::string_view outputDir, std::string_view storedFileName,
                               TExistingOutputPolicy policy,
                               const std::string& sourceFileName = {});

@@ -31,8 +31,7 @@ bool Exists(const std::string& path) {
 
 TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::string& outputDir,
                             TExistingOutputPolicy policy, TJobLog& log,
-                            IFrameServerRegistration& frameServer,
-                            bool throughTemporaryFiles,
+                            IFrameServerRegistration& frameServer, bool throughTemporaryFiles,
                             const std::vector<std::string>& reservedNames) {
   TRebuildResult result;
   if (!MakeOutputFolder(outputDir, result.Message)) {

@@ -41,11 +41,12 @@ struct TRebuildResult {
 // tasks and adds each Used slot's input and output. A source that no longer
 // opens ends the rebuild there. A refused output is recorded and otherwise
 // ignored: that task then ends at once with the engine's message when it is
-// started. No output takes the name of a queued source, of an output
-// named before it in this rebuild or of a `reserved` name. With throughTemporaryFiles every output
-// that can be is opened under a temporary name (safe_output.h). A ".avs" source whose description shows the failed-script
-// duration is registered with the frame server and added again, up to five
-// times; a failed registration does not end the start.
+// started. No output takes the name of a queued source, of an output named
+// before it in this rebuild or of a `reserved` name. With
+// throughTemporaryFiles every output that can be is opened under a
+// temporary name (safe_output.h). A ".avs" source whose description shows
+// the failed-script duration is registered with the frame server and added
+// again, up to five times; a failed registration does not end the start.
 TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::string& outputDir,
                             TExistingOutputPolicy policy, TJobLog& log,
                             IFrameServerRegistration& frameServer,

@@ -2,8 +2,10 @@
 
 #include <QDesktopServices>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 #include <QUrl>
+#include <QWidget>
 
 bool OpenWebOrMailLink(const QString& address) {
   const QUrl url(address.trimmed(), QUrl::StrictMode);
@@ -23,4 +25,12 @@ QPixmap ProductPicture(const QSize& size) {
   QPainter painter(&pixmap);
   renderer.render(&painter);
   return pixmap;
+}
+
+void CentreOnDesktop(QWidget* window) {
+  const QScreen* screen = window->screen();
+  if (!screen) return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window->move(frame.topLeft());
 }

@@ -73,6 +73,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm4::showEvent(QShowEvent* event) {
+  CentreOnDesktop(this);
   FormShow();
   QDialog::showEvent(event);
 }

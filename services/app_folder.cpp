@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "jobs/library_folder.h"
+#include "common/paths.h"
 
 namespace {
 

@@ -49,6 +49,7 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent), ShowWrongPassword(ShowWrongPa
 }
 
 void TForm5::showEvent(QShowEvent* event) {
+  CentreOnDesktop(this);
   FormShow();
   QDialog::showEvent(event);
 }

@@ -86,6 +86,7 @@ void TForm6::FormCreate() {
 }
 
 void TForm6::showEvent(QShowEvent* event) {
+  CentreOnDesktop(this);
   FormShow();
   QDialog::showEvent(event);
 }

@@ -115,6 +115,9 @@ struct OutputStream {
   // time base), and whether one had to be corrected (logged once).
   std::int64_t LastDts = AV_NOPTS_VALUE;
   bool DtsCorrected = false;
+  // Added to every timestamp of an encoded audio stream whose encoder
+  // starts before zero, in containers that take no negative times.
+  std::int64_t PrimingShift = 0;
   // Audio: Fifo holds samples in the encoder's format (FifoReady once it
   // is); the resampler writes into ResampleFrame; EncodeFrame carries
   // samples from the FIFO to the encoder. Both are reused and only grow.

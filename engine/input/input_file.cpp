@@ -106,9 +106,13 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
     return Fail(e, FormatOpenError(fileName, r));
   }
   TOpenedInputPtr input(opened);
+  // The reopened input has had its stream information read already.
+  bool searched = false;
   if (!e.ForcedInputFormat)
-    if (TOpenedInputPtr better = ReopenByExtension(e, fileName, libraryName, input.get()))
+    if (TOpenedInputPtr better = ReopenByExtension(e, fileName, libraryName, input.get())) {
       input = std::move(better);
+      searched = true;
+    }
   AVFormatContext* ic = input.get();
 
   if (e.ProgramId != 0) DiscardOtherPrograms(ic, e.ProgramId);
@@ -117,7 +121,7 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
   {
     // The search opens decoders.
     std::lock_guard lock(CodecLock());
-    r = ff.avformat_find_stream_info(ic, nullptr);
+    r = searched ? 0 : ff.avformat_find_stream_info(ic, nullptr);
   }
   if (r < 0 && e.Verbose >= 0) return Fail(e, fileName + ": could not find codec parameters");
 

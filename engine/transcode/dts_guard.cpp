@@ -31,21 +31,25 @@ void LogFirstCorrection(TCustomFFmpeg& e, OutputStream& ost, long long from, lon
 
 void KeepDtsIncreasing(TCustomFFmpeg& e, OutputStream& ost, AVPacket* pkt,
                        const AVCodecContext* encoder) {
-  const int type = ost.Stream->codecpar->codec_type;
-  if (pkt->dts == AV_NOPTS_VALUE) pkt->dts = pkt->pts;
+  // Without a decode time the muxer derives one itself.
   if (pkt->dts == AV_NOPTS_VALUE) return;
-  std::int64_t lowest = ost.LastDts == AV_NOPTS_VALUE
-                            ? pkt->dts
-                            : ost.LastDts + (NeedsStrictOrder(type) ? 1 : 0);
+  const int type = ost.Stream->codecpar->codec_type;
   // The audio encoders' priming packets carry negative times; the muxer
   // would otherwise shift every stream of the file to make them positive.
-  if (encoder && type == AVMEDIA_TYPE_AUDIO && RefusesNegative(e.OutputFiles[ost.FileIndex]) &&
-      lowest < 0)
-    lowest = 0;
-  if (pkt->dts < lowest) {
-    // Priming packets are expected; only a real disorder is worth a line.
-    if (ost.LastDts != AV_NOPTS_VALUE) LogFirstCorrection(e, ost, pkt->dts, lowest);
-    pkt->dts = lowest;
+  // The audio moves instead, by less than one of its frames.
+  if (ost.LastDts == AV_NOPTS_VALUE && encoder && type == AVMEDIA_TYPE_AUDIO && pkt->dts < 0 &&
+      RefusesNegative(e.OutputFiles[ost.FileIndex]))
+    ost.PrimingShift = -pkt->dts;
+  if (ost.PrimingShift != 0) {
+    pkt->dts += ost.PrimingShift;
+    if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += ost.PrimingShift;
+  }
+  if (ost.LastDts != AV_NOPTS_VALUE) {
+    const std::int64_t lowest = ost.LastDts + (NeedsStrictOrder(type) ? 1 : 0);
+    if (pkt->dts < lowest) {
+      LogFirstCorrection(e, ost, pkt->dts, lowest);
+      pkt->dts = lowest;
+    }
   }
   if (pkt->pts != AV_NOPTS_VALUE && pkt->pts < pkt->dts) pkt->pts = pkt->dts;
   ost.LastDts = pkt->dts;

@@ -46,6 +46,7 @@ bool FinishJoinSegment(TCustomFFmpeg& e, TRunTables& t, int& current) {
     to.CurrentPts = from.CurrentPts;
     to.LastDts = from.LastDts;
     to.DtsCorrected = from.DtsCorrected;
+    to.PrimingShift = from.PrimingShift;
   }
   double largest = 0;
   bool any = false;

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "services/about_links.h"
 #include "services/skin.h"
 
 namespace {
@@ -109,6 +110,7 @@ QLabel* TForm9::Value(const QString& caption) const {
 }
 
 void TForm9::showEvent(QShowEvent* event) {
+  CentreOnDesktop(this);
   FormShow();
   QDialog::showEvent(event);
 }

@@ -67,8 +67,9 @@ std::string HiveFileName(THive hive) {
 
 bool HiveWritable(THive hive) {
   const std::string file = HiveFileName(hive);
-  if (::access(file.c_str(), F_OK) == 0) return ::access(file.c_str(), W_OK) == 0;
-  // A missing file is created in the folder (or the folder in its parent).
+  if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0) return false;
+  // The new file is made in the folder (or the folder in its parent) and
+  // renamed over the old one.
   std::filesystem::path dir = std::filesystem::path(file).parent_path();
   while (!dir.empty() && ::access(dir.c_str(), F_OK) != 0) dir = dir.parent_path();
   std::error_code ec;

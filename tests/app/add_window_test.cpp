@@ -4,6 +4,7 @@
 // reaching "完成" with a playable output. Real sample media when present.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDropEvent>
 #include <QListWidget>
 #include <QMimeData>
@@ -21,6 +22,28 @@
 
 namespace {
 
+// The program's application object with its folders in a temporary place.
+// Never destroyed: Qt's exit-time clean-up of the input devices the drag
+// made must not run against an application already gone.
+void WindowApplication() {
+  static TempDir* home = [] {
+    auto* dir = new TempDir;
+    std::filesystem::create_directories(dir->File("app"));
+    std::filesystem::create_directories(dir->File("home"));
+    qputenv("QUORVEX_HOME", dir->File("app").c_str());
+    qputenv("HOME", dir->File("home").c_str());
+    qputenv("XDG_CONFIG_HOME", dir->File("home/.config").c_str());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return dir;
+  }();
+  (void)home;
+  static int argc = 1;
+  static char name[] = "add_window_test";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new TQuorvexApplication(argc, argv);
+  (void)app;
+}
+
 std::string SampleMedia(const char* name) {
   const char* media = std::getenv("QUORVEX_MEDIA");
   if (!media) return {};
@@ -30,8 +53,10 @@ std::string SampleMedia(const char* name) {
 
 class AddWindowTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { MainWindowApplication(); }
+  static void SetUpTestSuite() { WindowApplication(); }
   AddWindowTest() {
+    // Nothing opens on the desktop when the queue is done.
+    form.AfterQueueList()->setCurrentIndex(aqNothing);
     catalogue.SetOptionsDialog(&options);
     form.SetAddCommands(std::make_unique<TAddCommands>(form.Queue(), form.OptionSettings, catalogue,
                                                        options, prompts, form, &form));
@@ -85,8 +110,14 @@ TEST_F(AddWindowTest, TwoDroppedFilesWithTheMp3Profile) {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
                 QUrl::fromLocalFile(QString::fromStdString(second))});
+  form.show();
   QWidget* target = form.QueueList()->viewport();
-  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  // The desktop's drag: enter, move, drop.
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(QPoint(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   ASSERT_EQ(form.Queue().RowCount(), 2);
   EXPECT_EQ(form.CellText(0, qcSource), QString::fromStdString(first));

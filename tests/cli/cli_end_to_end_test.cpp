@@ -223,6 +223,22 @@ TEST_F(CliEndToEndTest, SourcesOfOneNameGetDistinctOutputs) {
     EXPECT_EQ(ReadBack(Out(name)).streams.at(0).codec, "flac") << name;
 }
 
+TEST_F(CliEndToEndTest, MoreFilesThanTheWindowsQueueHolds) {
+  MakeMediaFile({.container = "wav", .duration = 0.1, .video = false, .audioCodec = "pcm_s16le"},
+                home_.File("tone.wav"));
+  std::vector<std::string> args{"--profile", kFlacProfile, "-j", "4", "--out", home_.File("out")};
+  constexpr int kFiles = 103;  // the window's queue holds 101
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = home_.File("tone" + std::to_string(i) + ".wav");
+    fs::create_hard_link(home_.File("tone.wav"), name);
+    args.push_back(name);
+  }
+  const TChildResult r = Run(args);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(Count(r.Out, "[完成]"), std::size_t(kFiles));
+  EXPECT_EQ(ReadBack(Out("tone102.flac")).streams.at(0).codec, "flac");
+}
+
 TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
   const std::vector<std::vector<std::string>> cases = {
       {"-b", "abc"},       {"-b", "-500"},   {"-ab", "abc"},          {"-ar", "0"},

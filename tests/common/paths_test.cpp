@@ -1,4 +1,6 @@
 // Folders and file identity against a real temporary folder.
+#include "common/paths.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "common/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Blanks and trimming as every folder uses them.
-#include <gtest/gtest.h>
-
 #include "common/text.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -171,6 +171,9 @@ TEST_F(ConverterHooksTest, StopConvertServesBitmapsPostedWhileItWaits) {
     ranOn.push_back(std::this_thread::get_id());
   };
   vcl_.SetPreviewBitmap(true);
+  // libavcodec's own threads hand memory over in ways the race detector
+  // cannot follow.
+  vcl_.SetCodecThreadCount(1);
   vcl_.StartConvert(1);
   {
     std::unique_lock g(lock);

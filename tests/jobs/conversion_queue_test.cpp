@@ -1,7 +1,11 @@
 // The conversion queue on generated media: stable job ids through removals
 // and a run, the events of a run, outputs that never destroy a file that was
 // there before, and no two jobs writing one file.
+#include "jobs/conversion_queue.h"
+
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "jobs/conversion_queue.h"
 #include "profiles/option_dialog_model.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
@@ -245,8 +248,9 @@ TEST_F(ConversionQueueTest, AFailedConversionNeverReplacesAnExistingFile) {
 TEST_F(ConversionQueueTest, NoJobWritesASourceOrAnotherJobsOutput) {
   // Sources of the same name in three folders, and one source in the
   // output folder that another job's output would be named after.
-  std::vector<std::string> sources = {Fixture("d1/sample.avi"), Fixture("d2/sample.avi"),
-                                      Fixture("d3/sample.avi", {.container = "avi", .duration = 0.5})};
+  std::vector<std::string> sources = {
+      Fixture("d1/sample.avi"), Fixture("d2/sample.avi"),
+      Fixture("d3/sample.avi", {.container = "avi", .duration = 0.5})};
   const std::string flacSource = out_ + "/sample.flac";
   MakeMediaFile({.container = "flac", .video = false, .audioCodec = "flac"}, flacSource);
   sources.push_back(flacSource);
@@ -270,6 +274,38 @@ TEST_F(ConversionQueueTest, NoJobWritesASourceOrAnotherJobsOutput) {
   EXPECT_EQ(std::unique(outputs.begin(), outputs.end()), outputs.end()) << "two jobs, one file";
   for (const std::string& s : sources) EXPECT_EQ(Bytes(s), before[s]) << s << " changed";
   EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+// A small file system of its own, mounted while the test runs (root only).
+class TSmallDisk {
+ public:
+  explicit TSmallDisk(const std::string& folder) : folder_(folder) {
+    fs::create_directories(folder);
+    mounted_ = geteuid() == 0 && ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=96k") == 0;
+  }
+  ~TSmallDisk() {
+    if (mounted_) ::umount(folder_.c_str());
+  }
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+TEST_F(ConversionQueueTest, AFullDiskFailsWithItsReasonAndLeavesNothing) {
+  const TSmallDisk disk(out_);
+  if (!disk.Mounted()) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string source =
+      Fixture("long.avi", {.container = "avi", .duration = 4.0, .width = 160, .height = 120});
+  const TJobId job = Add(kAviProfile, source, eoNewName, amOneFile);
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options()).Ok);
+  run_.WaitForEnd();
+  const TJobEnd end = run_.Ended.at(job);
+  EXPECT_EQ(end.Outcome, joFailed);
+  EXPECT_NE(end.Reason.find("No space left on device"), std::string::npos) << end.Reason;
+  EXPECT_TRUE(fs::is_empty(out_)) << "a partial file was left";
 }
 
 TEST(ProgressPercent, WideArithmeticWithinBounds) {

@@ -51,6 +51,36 @@ TEST(OutputNaming, TheSourceIsNeverOverwritten) {
             dir.Path() + "/./clip(New_1).avi");
 }
 
+TEST(OutputNaming, QueuedSourcesAndOtherOutputsAreNeverTaken) {
+  struct Case {
+    std::vector<std::string> existing;
+    std::vector<std::string> reserved;
+    TExistingOutputPolicy policy;
+    const char* expected;
+  } cases[] = {
+      // Reserved names get a new one whatever the policy, existing or not.
+      {{}, {"a.mp3"}, eoOverwrite, "a(New_1).mp3"},
+      {{"a.mp3"}, {"a.mp3"}, eoOverwrite, "a(New_1).mp3"},
+      {{}, {"a.mp3", "a(New_1).mp3"}, eoNewName, "a(New_2).mp3"},
+      {{"a(New_1).mp3"}, {"a.mp3"}, eoOverwrite, "a(New_2).mp3"},
+      // Other existing files follow the policy.
+      {{"a.mp3"}, {"b.mp3"}, eoOverwrite, "a.mp3"},
+      {{"a.mp3"}, {"b.mp3"}, eoNewName, "a(New_1).mp3"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    for (const std::string& name : c.existing) Touch(dir.File(name));
+    std::vector<std::string> reserved;
+    for (const std::string& name : c.reserved) reserved.push_back(dir.File(name));
+    EXPECT_EQ(FreeQueueOutputName(dir.File("a.mp3"), c.policy, reserved), dir.File(c.expected))
+        << c.reserved.size() << " reserved, " << c.existing.size() << " existing";
+  }
+  // At the rebuild a plain name is kept unless it is reserved.
+  TempDir dir;
+  EXPECT_EQ(RebuildQueueOutputName(dir.Path(), "/in/a.mp3", eoOverwrite, {dir.File("a.mp3")}),
+            dir.File("a(New_1).mp3"));
+}
+
 TEST(OutputNaming, SeveralFilesTakeTheProfileExtension) {
   EXPECT_EQ(SeveralFilesCandidate("/out", "/in/a.avi", "/out/x.flac"), "/out/a.flac");
   EXPECT_EQ(SeveralFilesCandidate("/out", "/in/b.mkv", "/out/x.flac"), "/out/b.flac");

@@ -24,8 +24,13 @@ class TLinkRecorder : public QObject {
   void Open(const QUrl& url) { Opened << url; }
 };
 
+// The page in the source tree; a relative __FILE__ is relative to the build
+// folder, two levels above this program.
 QString SourceHelpPage() {
-  return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + "/../../help/index.html";
+  QString source = QStringLiteral(__FILE__);
+  if (QFileInfo(source).isRelative())
+    source = QCoreApplication::applicationDirPath() + "/../../" + source;
+  return QFileInfo(source).absolutePath() + "/../../help/index.html";
 }
 
 TEST(HelpMenuTest, ItemsSeparatorsAndF1) {
