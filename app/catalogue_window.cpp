@@ -53,11 +53,13 @@ TForm7::TForm7(TOptionSettings& settings, IUserPrompts& prompts, QWidget* parent
   suiListView1 = new QListWidget(this);
   suiListView1->setViewMode(QListView::IconMode);
   suiListView1->setIconSize(QSize(60, 60));
-  suiListView1->setGridSize(QSize(140, 112));
+  // Long captions wrap onto up to three lines under their pictures.
+  suiListView1->setGridSize(QSize(140, 124));
   suiListView1->setMovement(QListView::Static);
   suiListView1->setResizeMode(QListView::Adjust);
   suiListView1->setWordWrap(true);
-  suiListView1->setUniformItemSizes(true);
+  suiListView1->setTextElideMode(Qt::ElideNone);
+  suiListView1->setSpacing(4);
   suiListView1->setSelectionMode(QAbstractItemView::SingleSelection);
   KeepSelectionVisible(*suiListView1);
 
@@ -92,6 +94,7 @@ void TForm7::Button2Click() {
   for (const TProfile& profile : Profiles()) {
     auto* item = new QListWidgetItem(ProfileIcon(profile.Icon), Text(profile.Caption));
     item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    item->setSizeHint(QSize(132, 116));
     item->setToolTip(Text(profile.Caption));
     suiListView1->addItem(item);
   }

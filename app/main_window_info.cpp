@@ -26,16 +26,25 @@ void ShowModal(TForm1& form) {
   window->exec();
 }
 
+// What each help menu item does (the window's N3Click, N12Click, N9Click,
+// N5Click and N4Click).
+struct THelpHandler {
+  THelpAction Action;
+  void (*Run)(TForm1& form);
+};
+const THelpHandler kHelpHandlers[] = {
+    {THelpAction::HelpFile, [](TForm1&) { OpenHelpFile(); }},
+    {THelpAction::Update, [](TForm1& form) { ShowModal<TForm6>(form); }},
+    {THelpAction::WebSite, [](TForm1&) { OpenWebSite(); }},
+    {THelpAction::Mail, [](TForm1&) { OpenSupportMail(); }},
+    {THelpAction::About, [](TForm1& form) { ShowModal<TForm4>(form); }},
+};
+
 void RunHelpAction(TForm1& form, THelpAction action) {
-  switch (action) {
-    case THelpAction::HelpFile: OpenHelpFile(); break;      // N3Click
-    case THelpAction::Update: ShowModal<TForm6>(form); break;  // N12Click
-    case THelpAction::WebSite: OpenWebSite(); break;        // N9Click
-    case THelpAction::Mail: OpenSupportMail(); break;       // N5Click
-    case THelpAction::About: ShowModal<TForm4>(form); break;   // N4Click
-    case THelpAction::None: break;
-  }
+  for (const THelpHandler& h : kHelpHandlers)
+    if (h.Action == action) h.Run(form);
 }
+
 
 // A converting row's context menu: its task is the row's (a run builds one
 // task per row, in row order).

@@ -22,7 +22,9 @@ void TFormatContextDeleter::operator()(AVFormatContext* c) const {
 }
 
 void TOpenedInputDeleter::operator()(AVFormatContext* c) const {
-  if (c) CloseInputUrl(&c);
+  if (!c) return;
+  std::lock_guard lock(CodecLock());
+  CloseInputUrl(&c);
 }
 
 void TOutputContextDeleter::operator()(AVFormatContext* c) const {

@@ -32,7 +32,9 @@ struct TFormatContextDeleter {
   void operator()(AVFormatContext* c) const;
 };
 // For inputs opened with OpenInputUrl (libbinding/unicode_protocol.h): a
-// "unicode:utf8:" input releases its own I/O too.
+// "unicode:utf8:" input releases its own I/O too. Closing frees the decoders
+// the stream-information search opened, so it takes the codec lock like the
+// codec contexts' deleter: never while holding that lock yourself.
 struct TOpenedInputDeleter {
   void operator()(AVFormatContext* c) const;
 };

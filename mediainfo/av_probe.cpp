@@ -79,12 +79,6 @@ int LeadingNumber(const std::string& text) {
 
 }  // namespace
 
-void TOwnedInputCloser::operator()(AVFormatContext* context) const {
-  // Closing frees the decoders the stream-info search opened.
-  std::lock_guard lock(CodecLock());
-  CloseInputUrl(&context);
-}
-
 TCustomAVProbe::~TCustomAVProbe() { Close(); }
 
 void TCustomAVProbe::CheckLibraries() {

@@ -6,17 +6,14 @@
 #include <memory>
 #include <string>
 
+#include "libbinding/av_handles.h"
 #include "mediainfo/stream_info.h"
 
 struct AVFormatContext;
 struct AVStream;
 
-// Closes an input this probe opened (through the file-name opener, so
-// "unicode:utf8:" inputs release their own I/O too).
-struct TOwnedInputCloser {
-  void operator()(AVFormatContext* context) const;
-};
-using TOwnedInput = std::unique_ptr<AVFormatContext, TOwnedInputCloser>;
+// An input this probe opened (through the file-name opener).
+using TOwnedInput = TOpenedInputPtr;
 
 class TCustomAVProbe {
  public:

@@ -11,8 +11,8 @@ namespace {
 QFont SongFont(int pixels) {
   QFont font(QStringLiteral("宋体"));
   // The classic face is rarely installed here; the CJK font stands in.
-  font.setFamilies({QStringLiteral("宋体"), QStringLiteral("SimSun"),
-                    QStringLiteral("WenQuanYi Micro Hei")});
+  font.setFamilies(
+      {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("WenQuanYi Micro Hei")});
   font.setPixelSize(pixels);
   return font;
 }
@@ -64,7 +64,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   const QString mail = QString::fromLatin1(kSupportMail);
   web_ = new TLinkLabel(QStringLiteral("网址：") + site, site, this);
   web_->setGeometry(164, 100, 224, 20);
-  mail_ = new TLinkLabel(QStringLiteral("联系信箱：") + mail, QStringLiteral("mailto:") + mail, this);
+  mail_ =
+      new TLinkLabel(QStringLiteral("联系信箱：") + mail, QStringLiteral("mailto:") + mail, this);
   mail_->setGeometry(164, 128, 224, 20);
   ok_ = new QPushButton(QStringLiteral("确定"), this);
   ok_->setGeometry(155, 232, 88, 30);

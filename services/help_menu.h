@@ -16,12 +16,9 @@ struct THelpMenuItem {
 };
 
 inline constexpr THelpMenuItem kHelpMenuItems[] = {
-    {"帮助系统?", "F1", THelpAction::HelpFile},
-    {"网上升级...", "", THelpAction::Update},
-    {nullptr, "", THelpAction::None},
-    {"软件网站", "", THelpAction::WebSite},
-    {"作者联系信箱", "", THelpAction::Mail},
-    {nullptr, "", THelpAction::None},
+    {"帮助系统?", "F1", THelpAction::HelpFile}, {"网上升级...", "", THelpAction::Update},
+    {nullptr, "", THelpAction::None},           {"软件网站", "", THelpAction::WebSite},
+    {"作者联系信箱", "", THelpAction::Mail},    {nullptr, "", THelpAction::None},
     {"关于软件", "", THelpAction::About},
 };
 

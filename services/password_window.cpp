@@ -43,8 +43,8 @@ TForm5::TForm5(QWidget* parent) : QDialog(parent), ShowWrongPassword(ShowWrongPa
   connect(ok_, &QPushButton::clicked, this, &TForm5::suiButton2Click);
   connect(quit_, &QPushButton::clicked, this, &TForm5::suiButton1Click);
   // The window sees key presses before its controls.
-  for (QWidget* w : {static_cast<QWidget*>(edit_), static_cast<QWidget*>(ok_),
-                     static_cast<QWidget*>(quit_)})
+  for (QWidget* w :
+       {static_cast<QWidget*>(edit_), static_cast<QWidget*>(ok_), static_cast<QWidget*>(quit_)})
     w->installEventFilter(this);
 }
 

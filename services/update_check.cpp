@@ -49,7 +49,8 @@ void TUpdateDownload::Start(const QUrl& url, const QString& target) {
   target_ = target;
   if (!IsWebLink(url.toString())) {
     // Reported like any other failure, after the caller has set up.
-    QMetaObject::invokeMethod(this, [this] { emit Finished(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit Finished(false); }, Qt::QueuedConnection);
     return;
   }
   QNetworkRequest request(url);
@@ -75,7 +76,8 @@ void TUpdateDownload::OnReplyFinished() {
   if (ok) {
     const QByteArray data = reply->readAll();
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    ok = data.size() <= kUpdateMaxBytes && (!length.isValid() || length.toLongLong() == data.size());
+    ok =
+        data.size() <= kUpdateMaxBytes && (!length.isValid() || length.toLongLong() == data.size());
     if (ok) {
       QSaveFile file(target_);
       ok = file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();

@@ -135,9 +135,9 @@ void TForm6::OnDownloaded(bool ok) {
   }
   memo_->clear();
   status_->setText(T(msg::kFoundStatus));
-  for (const QString& line : {T(msg::kFoundLine), T(msg::kProduct), T(msg::kNew) + d.New,
-                              T(msg::kDate) + d.Date, T(msg::kSize) + d.Size,
-                              T(msg::kLink) + d.Links1, QString()})
+  for (const QString& line :
+       {T(msg::kFoundLine), T(msg::kProduct), T(msg::kNew) + d.New, T(msg::kDate) + d.Date,
+        T(msg::kSize) + d.Size, T(msg::kLink) + d.Links1, QString()})
     AddLine(line);
   download_->setEnabled(true);
   downloadLink_ = d.Links1;

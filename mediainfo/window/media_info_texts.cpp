@@ -108,10 +108,10 @@ TMediaInfoTexts MediaInfoTextsFromProbe(TCustomAVProbe& probe) {
   t.AudioLine = StreamLineOf(t.Report, "Audio:");
   TAudioStreamInfo audio;
   TVideoStreamInfo video;
-  const bool hasAudio = probe.AudioStreamIndex() >= 0 &&
-                        probe.GetAudioStreamInfo(probe.AudioStreamIndex(), audio);
-  const bool hasVideo = probe.VideoStreamIndex() >= 0 &&
-                        probe.GetVideoStreamInfo(probe.VideoStreamIndex(), video);
+  const bool hasAudio =
+      probe.AudioStreamIndex() >= 0 && probe.GetAudioStreamInfo(probe.AudioStreamIndex(), audio);
+  const bool hasVideo =
+      probe.VideoStreamIndex() >= 0 && probe.GetVideoStreamInfo(probe.VideoStreamIndex(), video);
   FillStreamTexts(hasAudio ? &audio : nullptr, hasVideo ? &video : nullptr, t);
   return t;
 }

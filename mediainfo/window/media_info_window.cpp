@@ -17,8 +17,8 @@ using TValueOf = std::string (*)(const TMediaInfoTexts&);
 struct TInfoRow {
   const char* Caption;
   TValueOf Value;  // null: filled by its own rule (channels)
-  int Row = -1;     // grid place; -1: the next row, first column, whole width
-  int Column = 0;   // 0 or 1 (the right half)
+  int Row = -1;    // grid place; -1: the next row, first column, whole width
+  int Column = 0;  // 0 or 1 (the right half)
 };
 
 struct TInfoGroup {
@@ -125,7 +125,8 @@ void TForm9::Button1Click() { ApplySavedSkin(this); }
 void TForm9::Button2Click() {
   for (const TInfoGroup& g : kGroups)
     for (const TInfoRow& r : g.Rows)
-      if (r.Value) Value(QString::fromUtf8(r.Caption))->setText(QString::fromStdString(r.Value(texts_)));
+      if (r.Value)
+        Value(QString::fromUtf8(r.Caption))->setText(QString::fromStdString(r.Value(texts_)));
   QLabel* channels = Value(QString::fromUtf8(kChannelsCaption));
   if (!texts_.HasAudio) {
     channels->setText(QString::fromUtf8(kNoValue));
@@ -148,8 +149,8 @@ void TForm9::suiButton2Click() {
   text->setReadOnly(true);
   text->setLineWrapMode(QPlainTextEdit::NoWrap);
   text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  text->setPlainText(QString::fromStdString(texts_.Report).replace(QStringLiteral("\r\n"),
-                                                                     QStringLiteral("\n")));
+  text->setPlainText(
+      QString::fromStdString(texts_.Report).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   layout->addWidget(text);
   auto* ok = new QPushButton(QStringLiteral("确定"), details_);
   connect(ok, &QPushButton::clicked, details_, &QDialog::accept);

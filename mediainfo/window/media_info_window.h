@@ -30,8 +30,8 @@ class TForm9 : public QDialog {
   QDialog* DetailsWindow() const { return details_; }
 
   void FormShow();
-  void Button1Click();  // applies the saved skin
-  void Button2Click();  // fills the labels
+  void Button1Click();     // applies the saved skin
+  void Button2Click();     // fills the labels
   void suiButton1Click();  // "确定"
   void suiButton2Click();  // "显示详细信息": the whole report, selectable
 

@@ -52,8 +52,8 @@ std::string PreviewCaption(std::int64_t pts) {
   if (pts == AV_NOPTS_VALUE) return "N/A";
   const std::int64_t ms = pts / 1000;
   char text[64];
-  std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d.%.3d", int(ms / 3600000),
-                int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
+  std::snprintf(text, sizeof text, "%.2d:%.2d:%.2d.%.3d", int(ms / 3600000), int(ms / 60000 % 60),
+                int(ms / 1000 % 60), int(ms % 1000));
   return text;
 }
 
@@ -131,7 +131,9 @@ bool TPreviewer::Preview(const TBitmap& bitmap, int, std::int64_t pts) {
     slot_->Pts = pts;
     post = !std::exchange(slot_->DrawQueued, true);
   }
-  if (post) QMetaObject::invokeMethod(app, [slot = slot_] { DrawPending(slot); }, Qt::QueuedConnection);
+  if (post)
+    QMetaObject::invokeMethod(
+        app, [slot = slot_] { DrawPending(slot); }, Qt::QueuedConnection);
   return !slot_->Closed;
 }
 

@@ -16,17 +16,16 @@
 // window reappears; the engine then frees the previewer.
 #pragma once
 
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-
-#include <QImage>
-#include <QPoint>
-#include <QPointer>
-#include <QWidget>
 
 #include "engine/video/frame_previewer.h"
 
@@ -44,7 +43,7 @@ struct TPreviewSlot {
   bool DrawQueued = false;
   std::atomic<bool> Closed{false};
   std::atomic<bool> Released{false};  // the engine let go of the previewer
-  QPointer<TPreviewWindow> Window;  // user-interface thread only
+  QPointer<TPreviewWindow> Window;    // user-interface thread only
 };
 
 class TPreviewWindow : public QWidget {

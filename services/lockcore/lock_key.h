@@ -16,7 +16,7 @@ inline constexpr char kLockAlternativeValue[] = "alt";
 inline constexpr char kLockAlternativePassword[] = "qewmob";
 
 struct TLockKey {
-  bool Present = false;  // the key exists and could be read
+  bool Present = false;                    // the key exists and could be read
   std::optional<std::string> Password;     // hash of `ps`
   std::optional<std::string> Alternative;  // hash of `alt`
 };

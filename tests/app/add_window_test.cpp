@@ -47,7 +47,8 @@ void WindowApplication() {
 std::string SampleMedia(const char* name) {
   const char* media = std::getenv("QUORVEX_MEDIA");
   if (!media) return {};
-  const std::string path = std::string(media) + "/" + name;
+  const std::string path =
+      std::filesystem::path(std::string(media) + "/" + name).lexically_normal().string();
   return std::filesystem::exists(path) ? path : std::string();
 }
 
@@ -73,7 +74,8 @@ class AddWindowTest : public ::testing::Test {
     form.btnStartClick();
     ASSERT_TRUE(WaitForRunEnds(form, 1));
     for (int row = 0; row < form.Queue().RowCount(); ++row)
-      EXPECT_EQ(form.CellText(row, qcStatus), QStringLiteral("完成")) << form.StatusToolTip(row).toStdString();
+      EXPECT_EQ(form.CellText(row, qcStatus).toStdString(), "完成")
+          << form.StatusToolTip(row).toStdString();
   }
 
   TForm1 form;
@@ -90,8 +92,8 @@ TEST_F(AddWindowTest, OneRealFileWithTheFirstProfile) {
   Choose(1);
   form.N1Click();
   ASSERT_EQ(form.Queue().RowCount(), 1);
-  EXPECT_EQ(form.CellText(0, qcSource), QString::fromStdString(source));
-  EXPECT_EQ(form.CellText(0, qcStatus), QStringLiteral("准备"));
+  EXPECT_EQ(form.CellText(0, qcSource).toStdString(), source);
+  EXPECT_EQ(form.CellText(0, qcStatus).toStdString(), "准备");
   const std::string output = form.Queue().Rows()[0].Output;
   ConvertAll();
   const TReadBack back = ReadBack(output);
@@ -120,9 +122,9 @@ TEST_F(AddWindowTest, TwoDroppedFilesWithTheMp3Profile) {
   QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   ASSERT_EQ(form.Queue().RowCount(), 2);
-  EXPECT_EQ(form.CellText(0, qcSource), QString::fromStdString(first));
-  EXPECT_EQ(form.CellText(1, qcSource), QString::fromStdString(second));
-  EXPECT_EQ(form.CellText(0, qcTargetFormat), QStringLiteral("MP3"));
+  EXPECT_EQ(form.CellText(0, qcSource).toStdString(), first);
+  EXPECT_EQ(form.CellText(1, qcSource).toStdString(), second);
+  EXPECT_EQ(form.CellText(0, qcTargetFormat).toStdString(), "MP3");
   std::vector<std::string> outputs;
   for (const TQueueRow& row : form.Queue().Rows()) outputs.push_back(row.Output);
   ConvertAll();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QSignalSpy>
 
 #include "app/main_window_side_button.h"
 #include "app/main_window_tables.h"
@@ -149,6 +151,21 @@ TEST_F(MainWindowQueueTest, RemovedSlotsStayTakenUntilTheQueueIsCleared) {
   EXPECT_EQ(form.QueueList()->rowCount(), 0);
   for (const TJobSlot& slot : form.Queue().Slots()) EXPECT_EQ(slot.SlotState, ssFree);
   EXPECT_EQ(Add(form, "c.avi").Outcome, aoAdded);
+}
+
+TEST_F(MainWindowQueueTest, FilesDroppedOnTheQueueArePassedOnAsLocalPaths) {
+  TForm1 form;
+  QSignalSpy dropped(form.QueueList(), &TQueueList::FilesDropped);
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile("/media/片 1.avi"), QUrl("https://example.org/x.avi"),
+                QUrl::fromLocalFile("/media/b.mkv")});
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.QueueList()->viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(form.QueueList()->viewport(), &drop);
+  ASSERT_EQ(dropped.count(), 1);
+  EXPECT_EQ(dropped[0][0].toStringList(), (QStringList{"/media/片 1.avi", "/media/b.mkv"}));
 }
 
 }  // namespace

@@ -83,9 +83,8 @@ TEST_F(MediaInfoWindowTest, StereoVideoFileFillsEveryGroup) {
 }
 
 TEST_F(MediaInfoWindowTest, MissingStreamKindsShowNone) {
-  const TMediaInfoTexts audioOnly =
-      TextsOf(TFixtureSpec{.container = "wav", .video = false, .audioCodec = "pcm_s16le"},
-              "tone.wav");
+  const TMediaInfoTexts audioOnly = TextsOf(
+      TFixtureSpec{.container = "wav", .video = false, .audioCodec = "pcm_s16le"}, "tone.wav");
   const TMediaInfoTexts videoOnly =
       TextsOf(TFixtureSpec{.container = "avi", .audio = false}, "mute.avi");
   TForm9 form;
@@ -103,10 +102,12 @@ TEST_F(MediaInfoWindowTest, MissingStreamKindsShowNone) {
 }
 
 TEST_F(MediaInfoWindowTest, FrameRateAndChannelCounts) {
-  const TMediaInfoTexts ntsc =
-      TextsOf(TFixtureSpec{.container = "avi", .frameRateNum = 30000, .frameRateDen = 1001,
-                           .audioCodec = "pcm_s16le", .channels = 1},
-              "ntsc.avi");
+  const TMediaInfoTexts ntsc = TextsOf(TFixtureSpec{.container = "avi",
+                                                    .frameRateNum = 30000,
+                                                    .frameRateDen = 1001,
+                                                    .audioCodec = "pcm_s16le",
+                                                    .channels = 1},
+                                       "ntsc.avi");
   EXPECT_EQ(ntsc.FrameRateText, "29.97");
   TForm9 form;
   form.SetTexts(ntsc);
@@ -114,10 +115,9 @@ TEST_F(MediaInfoWindowTest, FrameRateAndChannelCounts) {
   EXPECT_EQ(Shown(form, "音频声道："), QStringLiteral("单声道"));
   form.hide();
   // Six channels: the label keeps what it showed.
-  const TMediaInfoTexts surround =
-      TextsOf(TFixtureSpec{.container = "matroska", .audioCodec = "aac", .channels = 6,
-                           .audioBitRate = 0},
-              "surround.mkv");
+  const TMediaInfoTexts surround = TextsOf(
+      TFixtureSpec{.container = "matroska", .audioCodec = "aac", .channels = 6, .audioBitRate = 0},
+      "surround.mkv");
   EXPECT_EQ(surround.ChannelsText, "6");
   form.SetTexts(surround);
   form.show();
@@ -145,8 +145,8 @@ TEST(MediaInfoTextsTest, RulesOverReportAndRecords) {
     int num, den;
     const char* text;
   };
-  for (const Case& c : {Case{30000, 1001, "29.97"}, Case{25, 1, "25.00"}, Case{25, 0, "无"},
-                        Case{-1, -1, "无"}})
+  for (const Case& c :
+       {Case{30000, 1001, "29.97"}, Case{25, 1, "25.00"}, Case{25, 0, "无"}, Case{-1, -1, "无"}})
     EXPECT_EQ(FrameRateText(c.num, c.den), c.text) << c.num << "/" << c.den;
 
   TVideoStreamInfo video;

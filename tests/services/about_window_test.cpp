@@ -74,8 +74,8 @@ TEST(AboutWindowTest, OnlyWebAndMailAddressesOpen) {
   TLinkRecorder links;
   for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})
     QDesktopServices::setUrlHandler(scheme, &links, "Open");
-  for (const char* address : {"", "file:///etc/passwd", "ftp://x.test/a", "https://", "mailto:",
-                              "/usr/bin/xterm", "javascript:alert(1)"})
+  for (const char* address : {"", "file:///etc/passwd", "ftp://x.test/a", "https://",
+                              "mailto:", "/usr/bin/xterm", "javascript:alert(1)"})
     EXPECT_FALSE(OpenWebOrMailLink(QString::fromUtf8(address))) << address;
   EXPECT_TRUE(links.Opened.isEmpty());
   for (const char* scheme : {"http", "https", "mailto", "file", "ftp"})

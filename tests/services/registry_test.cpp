@@ -130,8 +130,12 @@ TEST_F(RegistryTest, SetLockAsksTwiceAndRefusesWhatItCannotKeep) {
   // Without write permission nothing is asked.
   MakeRegistryUnwritable();
   bool asked = false;
-  EXPECT_EQ(RunSetLock([&](const std::string&) { asked = true; return std::optional<std::string>("x"); },
-                       out, err),
+  EXPECT_EQ(RunSetLock(
+                [&](const std::string&) {
+                  asked = true;
+                  return std::optional<std::string>("x");
+                },
+                out, err),
             1);
   EXPECT_FALSE(asked);
   EXPECT_NE(err.str().find("没有写入权限"), std::string::npos);

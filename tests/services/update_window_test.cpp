@@ -130,7 +130,8 @@ TEST_F(UpdateWindowTest, OtherVersionTextsAreOffered) {
         QStringLiteral("软件大小:5 MB"),
         QStringLiteral("下载链接:https://x.test/q.zip"),
         QString(),
-        QStringLiteral("检测完成,您可以点击<开始下载>按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。"),
+        QStringLiteral("检测完成,您可以点击<开始下载>"
+                       "按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。"),
     };
     EXPECT_EQ(MemoLines(), expected);
     EXPECT_EQ(form_.Progress()->value(), 100);
