@@ -103,7 +103,7 @@ AVRational ChooseEncoderFrameRate(const AVCodec* codec, AVRational requested, bo
   }
   // The time base is the inverse of the rate: its denominator is the rate's numerator.
   const int limit = TimeBaseLimit(codec->id);
-  return requested;
+  if (requested.num <= limit && requested.den <= limit) return requested;
   AVRational nearest{0, 1};
   ff.av_reduce(&nearest.num, &nearest.den, requested.num, requested.den, limit);
   return nearest.num > 0 ? nearest : requested;
