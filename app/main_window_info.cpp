@@ -45,7 +45,6 @@ void RunHelpAction(TForm1& form, THelpAction action) {
     if (h.Action == action) h.Run(form);
 }
 
-
 // A converting row's context menu: its task is the row's (a run builds one
 // task per row, in row order).
 void ShowQueueMenu(TForm1& form, const QPoint& at) {
