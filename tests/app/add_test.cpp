@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QtEndian>
+#include <atomic>
 #include <filesystem>
 
 #include "app/add_commands.h"
@@ -263,6 +265,30 @@ TEST_F(AddTest, CancelledDialogsAddNothing) {
   commands.AddOneFileCommand();
   EXPECT_EQ(queue.RowCount(), 0);
   EXPECT_TRUE(prompts.Told.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AddTest, NumberedNameFallsBackToThePlainNameAtStart) {
+  const std::string clip = Source("clip.avi");
+  Touch(out() + "/clip.avi");
+  prompts.AnswerFiles({QString::fromStdString(clip)});
+  Choose(1);
+  commands.AddOneFileCommand();
+  ASSERT_EQ(queue.RowCount(), 1);
+  EXPECT_EQ(queue.Rows()[0].Output, out() + "/clip(New_1).avi");
+  std::filesystem::remove(out() + "/clip.avi");
+
+  std::atomic<bool> ended{false};
+  queue.OnRunEnded = [&](bool) { ended = true; };
+  TStartOptions start;
+  start.OutputDir = out();
+  ASSERT_TRUE(queue.Start(start).Ok);
+  while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(std::filesystem::exists(out() + "/clip.avi"));
+  EXPECT_FALSE(std::filesystem::exists(out() + "/clip(New_1).avi"));
 }
 
 }  // namespace
