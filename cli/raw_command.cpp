@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "cli/command_support.h"
 #include "cli/queue_run.h"
@@ -88,6 +90,40 @@ void KeepOutput(TBoardRow& row, const std::string& written, const std::string& t
   row.Output = kept.Path;
 }
 
+constexpr const char* kStoppedWhileOpening = "打开输入文件时已停止, 没有写出文件";
+
+// Opening a source can wait on a pipe or a network peer that never sends;
+// while it does, a stop signal reaches the opening through the component,
+// as it reaches a running task. A plain read of a pipe does not look at the
+// stop, so an opening that still waits a second later ends the program:
+// nothing has been written yet.
+class TStopWhileOpening {
+ public:
+  TStopWhileOpening(TStopSignal& stop, TFFmpegVCL& vcl)
+      : stop_(stop), watcher_([this, &vcl] {
+          while (!done_)
+            if (stop_.Wait(200)) {
+              vcl.StopConvert();
+              for (int i = 0; i < 10 && !done_; ++i) stop_.Wait(100);
+              if (done_) return;
+              std::fprintf(stderr, "错误: %s\n", kStoppedWhileOpening);
+              _exit(128 + stop_.Signal());
+            }
+        }) {}
+  ~TStopWhileOpening() {
+    done_ = true;
+    stop_.Wake();
+    watcher_.join();
+  }
+  TStopWhileOpening(const TStopWhileOpening&) = delete;
+  TStopWhileOpening& operator=(const TStopWhileOpening&) = delete;
+
+ private:
+  TStopSignal& stop_;
+  std::atomic<bool> done_{false};
+  std::thread watcher_;
+};
+
 }  // namespace
 
 int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
@@ -114,12 +150,21 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
   TInputOptions in;
   in.FileName = request.Inputs[0].FileName;
   in.ExtOptions = request.Inputs[0].Options;
-  const int task = vcl.AddInput(in.FileName, &in);
-  if (task < 0) return Fail(in.FileName + ": " + vcl.LastErrorMessage);
+  int task = -1;
   std::string message;
-  for (std::size_t i = 1; i < request.Inputs.size(); ++i)
-    if (!OpenFurtherInput(vcl, task, request.Inputs[i], message))
-      return Fail(request.Inputs[i].FileName + ": " + message);
+  std::string failed;
+  {
+    TStopWhileOpening watch(stop, vcl);
+    task = vcl.AddInput(in.FileName, &in);
+    if (task < 0) {
+      failed = in.FileName;
+      message = vcl.LastErrorMessage;
+    }
+    for (std::size_t i = 1; task >= 0 && failed.empty() && i < request.Inputs.size(); ++i)
+      if (!OpenFurtherInput(vcl, task, request.Inputs[i], message)) failed = request.Inputs[i].FileName;
+  }
+  if (stop.Interrupted()) return Fail(kStoppedWhileOpening, 128 + stop.Signal());
+  if (!failed.empty()) return Fail(failed + ": " + message);
 
   TOutputOptions out;
   out.FileName = request.Output;

@@ -6,6 +6,7 @@ const char* UsageText() {
   quorvex-cli --list-profiles
   quorvex-cli --show-profile N
   quorvex-cli --info FILE
+  quorvex-cli --set-lock | --clear-lock
   quorvex-cli --profile N [--set LIST=ITEM]... [--filters hflip,vflip,negate]
               [--cut HH:MM:SS-HH:MM:SS] [--out DIR] [--overwrite] [-j N] [-v LEVEL] FILE...
   quorvex-cli [INPUT OPTIONS] -i INPUT [[INPUT OPTIONS] -i INPUT]... [--join]
@@ -30,6 +31,11 @@ const char* UsageText() {
                      值在转换前被拒绝 (退出状态 2); -vf 即 -vfilters
   --join             把所有输入文件连接成一个输出文件
   --overwrite, -y    允许覆盖已存在的输出文件
+
+启动密码:
+  --set-lock         设置程序启动时的密码 (输入两次, 不显示); 写入
+                     $QUORVEX_REGISTRY (默认 /etc/quorvex/registry), 需要写权限
+  --clear-lock       取消启动密码
 
 其它:
   -v LEVEL           日志级别 0 到 4 (默认 1: 只显示错误; 2 起显示库的信息行)

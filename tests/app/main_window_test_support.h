@@ -39,13 +39,14 @@ inline QApplication& MainWindowApplication() {
     qputenv("HOME", TestHome().File("home").c_str());
     qputenv("XDG_CONFIG_HOME", TestHome().File("home/.config").c_str());
     // The skin files beside the program, as installed.
-    const auto skins = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skins";
+    const auto skins = std::filesystem::path(QT_TESTCASE_SOURCEDIR).parent_path().parent_path() / "skins";
     std::filesystem::copy(skins, TestHome().File("app/skins"));
     return true;
   }();
   (void)homes;
-  static TQuorvexApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own globals may be gone by the time statics are.
+  static auto* app = new TQuorvexApplication(argc, argv);
+  return *app;
 }
 
 inline QString AppPath(const std::string& name) {

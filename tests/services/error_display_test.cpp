@@ -19,8 +19,9 @@ TQuorvexApplication& App() {
   static char name[] = "error_display_test";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static TQuorvexApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own globals may be gone by the time statics are.
+  static auto* app = new TQuorvexApplication(argc, argv);
+  return *app;
 }
 
 struct TSeen {

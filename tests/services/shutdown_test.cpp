@@ -17,8 +17,8 @@ QCoreApplication& App() {
   static int argc = 1;
   static char name[] = "shutdown_test";
   static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-  return app;
+  static auto* app = new QCoreApplication(argc, argv);
+  return *app;
 }
 
 TEST(Shutdown, TheCommandComesFromTheEnvironmentAsAnArgumentVector) {

@@ -25,8 +25,9 @@ QApplication& App() {
   static char name[] = "skin_test";
   static char* argv[] = {name, nullptr};
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own globals may be gone by the time statics are.
+  static auto* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // The skin files of the source tree, installed into a test application folder.
@@ -34,7 +35,8 @@ class SkinTest : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
-    const fs::path source = fs::path(__FILE__).parent_path().parent_path().parent_path() / "skins";
+    // The test's source folder is tests/services of the tree.
+    const fs::path source = fs::path(QT_TESTCASE_SOURCEDIR).parent_path().parent_path() / "skins";
     fs::create_directories(home_.File("skins"));
     for (const auto& entry : fs::directory_iterator(source))
       fs::copy_file(entry.path(), fs::path(home_.File("skins")) / entry.path().filename());
