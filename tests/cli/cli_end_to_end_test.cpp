@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/child_process.h"
@@ -295,6 +298,43 @@ TEST_F(CliEndToEndTest, ASourceThatCannotBeReachedSaysWhy) {
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("Too many levels of symbolic links"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find("文件不存在"), std::string::npos) << r.Err;
+}
+
+// A local socket that accepts a reader and never sends: the raw form's
+// opening of it waits until a stop signal, which the peer's credentials let
+// the test send once the program is really waiting.
+TEST_F(CliEndToEndTest, AStopSignalEndsAnOpeningThatWaits) {
+  const struct {
+    int signal;
+    int status;
+  } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+  for (const auto& c : cases) {
+    const std::string socketPath = home_.File("silent" + std::to_string(c.signal) + ".sock");
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(server, 1), 0);
+    int peer = -1;
+    std::thread silent([&] {
+      peer = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+      ucred credentials{};
+      socklen_t size = sizeof credentials;
+      if (peer >= 0 && getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+        kill(credentials.pid, c.signal);
+    });
+    const std::string output = home_.File("never" + std::to_string(c.signal) + ".avi");
+    const TChildResult r = Run({"-i", "unix:" + socketPath, output});
+    silent.join();
+    if (peer >= 0) close(peer);
+    close(server);
+    EXPECT_EQ(r.Status, c.status) << r.Err;
+    EXPECT_NE(r.Err.find("已停止"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(output));
+  }
 }
 
 TEST_F(CliEndToEndTest, RawForm) {
