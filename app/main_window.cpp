@@ -19,6 +19,8 @@
 #include "app/main_window_tables.h"
 #include "app/queue_list.h"
 #include "app/toolbar_icons.h"
+#include "services/app_folder.h"
+#include "services/frame_server_registration.h"
 #include "converter/ffmpeg_vcl.h"
 #include "services/error_display.h"
 #include "services/skin.h"
@@ -45,7 +47,8 @@ QComboBox* MakeList(const std::vector<const char*>& items, const char* name) {
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
-      queue_(std::make_unique<TConversionQueue>()),
+      frameServer_(std::make_unique<TFrameServerRegistration>(AppFolder().toStdString())),
+      queue_(std::make_unique<TConversionQueue>(frameServer_.get())),
       infoComponent_(std::make_unique<TFFmpegVCL>()) {
   setObjectName("Form1");
   setWindowTitle(kApplicationTitle);
@@ -145,8 +148,12 @@ void TForm1::BuildQueueGroup(QGroupBox* group) {
     // The key does what "移除" does, and nothing while "移除" is inactive.
     if (side_[kSideRemove]->IsActive()) btnRemoveClick();
   });
-  connect(list_, &TQueueList::FilesDropped, this,
-          [this](const QStringList& files) { GuardedCall([&] { AddFiles(files); }); });
+  // Queued: the catalogue and the dialog are modal, and the program the
+  // files were dragged from must not wait for them inside the drop.
+  connect(
+      list_, &TQueueList::FilesDropped, this,
+      [this](const QStringList& files) { GuardedCall([&] { AddFiles(files); }); },
+      Qt::QueuedConnection);
 }
 
 void TForm1::BuildSettingsGroup(QGroupBox* group) {

@@ -174,6 +174,9 @@ class TForm1 : public QWidget, public IAddHost {
   void SetCommandsFromRowCount();
   TStartOptions StartOptions() const;
 
+  // Script sources are registered with the frame server through the
+  // registry layer; declared before the queue, which uses it.
+  std::unique_ptr<IFrameServerRegistration> frameServer_;
   std::unique_ptr<TConversionQueue> queue_;
   std::unique_ptr<TFFmpegVCL> infoComponent_;
   std::unique_ptr<TAddCommands> addCommands_;

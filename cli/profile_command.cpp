@@ -34,11 +34,25 @@ std::string RefusalReason(const TAddResult& r, const std::string& source) {
   return {};
 }
 
+// A library's line while a file is added (its probe) belongs to that file:
+// in a list of files, an error line without a name could be any of them.
+void PrintAddingLogLine(TLogLevel shownUpTo, TLogLevel level, const std::string& adding,
+                        const std::string& message) {
+  if (level > shownUpTo || message.empty()) return;
+  if (level <= llError && !adding.empty())
+    std::fprintf(stderr, "错误 [%s]: %s\n", adding.c_str(), message.c_str());
+  else
+    PrintLogLine(shownUpTo, level, message);
+}
+
 // Adds every file as a job; a refused file keeps its reason and no job.
+// adding names the file being added while it is.
 void AddFiles(std::vector<TFileRow>& files, const TOptionSettings& settings,
-              const TAddRequest& request, TConversionQueue& queue, const TStopSignal& stop) {
+              const TAddRequest& request, TConversionQueue& queue, const TStopSignal& stop,
+              std::string& adding) {
   for (TFileRow& file : files) {
-    if (stop.Interrupted()) return;
+    if (stop.Interrupted()) break;
+    adding = file.Argument;
     TOptionSettings s = settings;
     s.SourceFileName = AbsolutePath(file.Argument);
     try {
@@ -51,6 +65,7 @@ void AddFiles(std::vector<TFileRow>& files, const TOptionSettings& settings,
     if (!file.Reason.empty())
       std::fprintf(stderr, "错误 [%s]: %s\n", file.Argument.c_str(), file.Reason.c_str());
   }
+  adding.clear();
 }
 
 // The board's rows in queue order.
@@ -151,10 +166,11 @@ int RunProfileCommand(const TCliRequest& request, TStopSignal& stop) {
     std::vector<TFileRow> batch;
     for (; first < files.size() && int(batch.size()) < kJobSlotCount; ++first)
       batch.push_back(files[first]);
+    std::string adding;
     queue.OnJobLog = [&](TJobId, TLogLevel level, const std::string& msg) {
-      if (request.LogLevel >= llInfo) PrintLogLine(request.LogLevel, level, msg);
+      if (request.LogLevel >= llInfo) PrintAddingLogLine(request.LogLevel, level, adding, msg);
     };
-    AddFiles(batch, settings, {outputDir, policy, mode, reserved}, queue, stop);
+    AddFiles(batch, settings, {outputDir, policy, mode, reserved}, queue, stop, adding);
     start.Reserved = reserved;
     queue.OnJobLog = nullptr;
     TProgressBoard board({stdout, stderr, isatty(STDOUT_FILENO) != 0, request.LogLevel});

@@ -102,9 +102,9 @@ class TStopWhileOpening {
   TStopWhileOpening(TStopSignal& stop, TFFmpegVCL& vcl)
       : stop_(stop), watcher_([this, &vcl] {
           while (!done_)
-            if (stop_.Wait(200)) {
+            if (stop_.Wait(-1)) {
               vcl.StopConvert();
-              for (int i = 0; i < 10 && !done_; ++i) stop_.Wait(100);
+              stop_.Wait(1000);  // woken when the opening ends, or by a second signal
               if (done_) return;
               std::fprintf(stderr, "错误: %s\n", kStoppedWhileOpening);
               _exit(128 + stop_.Signal());
@@ -164,7 +164,8 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
       if (!OpenFurtherInput(vcl, task, request.Inputs[i], message)) failed = request.Inputs[i].FileName;
   }
   if (stop.Interrupted()) return Fail(kStoppedWhileOpening, 128 + stop.Signal());
-  if (!failed.empty()) return Fail(failed + ": " + message);
+  if (!failed.empty())
+    return Fail(message.starts_with(failed + ": ") ? message : failed + ": " + message);
 
   TOutputOptions out;
   out.FileName = request.Output;

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDropEvent>
+#include <QTest>
 #include <QListWidget>
 #include <QMimeData>
 #include <QUrl>
@@ -121,6 +122,8 @@ TEST_F(AddWindowTest, TwoDroppedFilesWithTheMp3Profile) {
   QApplication::sendEvent(target, &move);
   QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
+  // The add runs after the drop has returned to the desktop.
+  for (int i = 0; i < 300 && form.Queue().RowCount() < 2; ++i) QTest::qWait(100);
   ASSERT_EQ(form.Queue().RowCount(), 2);
   EXPECT_EQ(form.CellText(0, qcSource).toStdString(), first);
   EXPECT_EQ(form.CellText(1, qcSource).toStdString(), second);

@@ -250,11 +250,12 @@ TEST_F(MainWindowTest, AfterQueueActionsShutDownOrHandTheFolderToTheOpener) {
 
 TEST_F(MainWindowTest, ShutdownIsNotRequestedWhenThePrivilegeIsMissing) {
   TForm1 form;
+  const QByteArray saved = qgetenv("QUORVEX_SHUTDOWN_COMMAND");
   qputenv("QUORVEX_SHUTDOWN_COMMAND", "/nonexistent/quorvex-poweroff");
   EXPECT_FALSE(form.SetPrivilege("SeShutdownPrivilege", true));
   EXPECT_FALSE(form.SetPrivilege("SeNoSuchPrivilege", true));
   form.Button18Click();  // the system form with a command that is not there: nothing happens
-  qunsetenv("QUORVEX_SHUTDOWN_COMMAND");
+  qputenv("QUORVEX_SHUTDOWN_COMMAND", saved);
 }
 
 TEST_F(MainWindowTest, ClosingRemovesTheTemporaryFolder) {

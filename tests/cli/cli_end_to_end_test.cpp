@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,39 @@ TEST_F(CliEndToEndTest, AStopSignalEndsAnOpeningThatWaits) {
     EXPECT_NE(r.Err.find("已停止"), std::string::npos) << r.Err;
     EXPECT_FALSE(fs::exists(output));
   }
+}
+
+TEST_F(CliEndToEndTest, RawFormNamesAMissingInputOnce) {
+  const std::string missing = home_.File("missing.avi");
+  const TChildResult r = Run({"-i", missing, home_.File("x.avi")});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(Count(r.Err, missing), 1u) << r.Err;
+  EXPECT_FALSE(fs::exists(home_.File("x.avi")));
+}
+
+// The probe of a file with junk before its first frame logs decoder errors
+// while the file is added; in a list of files such a line names its file.
+TEST_F(CliEndToEndTest, ErrorLinesWhileAddingNameTheirFile) {
+  const std::string song = home_.File("song.mp3");
+  MakeMediaFile({.container = "mp3", .duration = 2.0, .video = false, .audioCodec = "libmp3lame"},
+                song);
+  const std::string junk = home_.File("junk.mp3");
+  {
+    std::mt19937 bytes(7);
+    std::ofstream out(junk, std::ios::binary);
+    for (int i = 0; i < 100000; ++i) out.put(char(bytes() & 0xFF));
+    std::ifstream in(song, std::ios::binary);
+    out << in.rdbuf();
+  }
+  const TChildResult r =
+      Run({"-v", "2", "--profile", kFlacProfile, "--out", home_.File("out"), junk, Media("clip.avi")});
+  // The first decoder error comes from adding the file.
+  const std::size_t first = r.Err.find("Header missing");
+  ASSERT_NE(first, std::string::npos) << r.Err;
+  const std::size_t lineStart = r.Err.rfind('\n', first);
+  const std::string line = r.Err.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                                        first - (lineStart == std::string::npos ? 0 : lineStart + 1));
+  EXPECT_EQ(line.rfind("错误 [" + junk + "]: ", 0), 0u) << line;
 }
 
 TEST_F(CliEndToEndTest, RawForm) {
