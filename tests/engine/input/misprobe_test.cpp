@@ -55,7 +55,8 @@ TEST_F(MisprobeTest, AnMp3BehindJunkIsReadAsMp3) {
   ASSERT_TRUE(OpenOutputFile(e, dir.File("out.mp2"))) << e.LastError;
   e.Start(false);
   ASSERT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
-  const TStreamReadBack* audio = ReadBack(dir.File("out.mp2")).Find("audio");
+  const TReadBack audioBack = ReadBack(dir.File("out.mp2"));
+  const TStreamReadBack* audio = audioBack.Find("audio");
   ASSERT_NE(audio, nullptr);
   EXPECT_NEAR(audio->duration, 3.0, 0.1);
   EXPECT_EQ(audio->sampleRate, 44100);

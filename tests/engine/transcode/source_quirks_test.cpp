@@ -59,7 +59,8 @@ TEST_F(SourceQuirksTest, AnOddSourceRateBecomesOneTheEncoderCodes) {
                  .frameRateNum = 500000, .frameRateDen = 33333, .audio = false},
                 source);
   ASSERT_TRUE(Convert(source, dir.File("odd_out.avi"), "vcodec=mpeg4")) << e.ExceptionMessage;
-  const TStreamReadBack* video = ReadBack(dir.File("odd_out.avi")).Find("video");
+  const TReadBack videoBack = ReadBack(dir.File("odd_out.avi"));
+  const TStreamReadBack* video = videoBack.Find("video");
   ASSERT_NE(video, nullptr);
   EXPECT_NEAR(video->frameRate, 500000.0 / 33333, 0.01);
   EXPECT_NEAR(video->duration, 1.0, 0.1);
@@ -86,7 +87,8 @@ TEST_F(SourceQuirksTest, SourceSizesMeetTheEncodersLimits) {
                   source);
     ASSERT_TRUE(Convert(source, dir.File(c.target), c.options)) << e.ExceptionMessage;
     EXPECT_TRUE(Logged("changed to")) << c.target;
-    const TStreamReadBack* video = ReadBack(dir.File(c.target)).Find("video");
+    const TReadBack videoBack = ReadBack(dir.File(c.target));
+    const TStreamReadBack* video = videoBack.Find("video");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->width, c.outWidth);
     EXPECT_EQ(video->height, c.outHeight);
@@ -119,7 +121,8 @@ TEST_F(SourceQuirksTest, PicturesThatChangeSizeOrFormatAreConverted) {
     ASSERT_TRUE(Convert(source, dir.File(std::string("out_") + c.name), "vcodec=mpeg4"))
         << e.ExceptionMessage;
     EXPECT_TRUE(Logged("changed to"));
-    const TStreamReadBack* video = ReadBack(dir.File(std::string("out_") + c.name)).Find("video");
+    const TReadBack videoBack = ReadBack(dir.File(std::string("out_") + c.name));
+    const TStreamReadBack* video = videoBack.Find("video");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->width, 352);
     EXPECT_EQ(video->height, 288);
