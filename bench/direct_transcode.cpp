@@ -80,8 +80,8 @@ void SetUpVideo(TPipeline& p, const TDirectSettings& s) {
   AVCodecContext* enc = v.Encoder.get();
   AVRational rate = ff.av_guess_frame_rate(p.In.get(), v.Input, nullptr);
   if (rate.num <= 0 || rate.den <= 0) rate = {25, 1};
-  enc->width = dec->width;
-  enc->height = dec->height;
+  enc->width = s.Width > 0 ? s.Width : dec->width;
+  enc->height = s.Height > 0 ? s.Height : dec->height;
   enc->sample_aspect_ratio = dec->sample_aspect_ratio.num ? dec->sample_aspect_ratio
                                                           : AVRational{1, 1};
   // The decoder's format when the encoder takes it, else the encoder's first.
@@ -91,10 +91,13 @@ void SetUpVideo(TPipeline& p, const TDirectSettings& s) {
   enc->time_base = {rate.den, rate.num};
   enc->framerate = rate;
   enc->bit_rate = s.VideoBitRate;
-  enc->gop_size = s.GroupSize;
+  if (s.GroupSize) enc->gop_size = *s.GroupSize;
   enc->thread_count = s.Threads;
+  if (!s.Preset.empty())
+    Check(ff.av_opt_set(enc->priv_data, "preset", s.Preset.c_str(), 0), "encoder preset");
   v.Output = AddStream(p, v);
-  if (dec->pix_fmt == enc->pix_fmt) return;  // same size here, so nothing to scale
+  if (dec->pix_fmt == enc->pix_fmt && dec->width == enc->width && dec->height == enc->height)
+    return;
   p.Scaler.reset(Need(ff.sws_getContext(dec->width, dec->height, dec->pix_fmt, enc->width,
                                         enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr,
                                         nullptr, nullptr),
@@ -109,8 +112,11 @@ void SetUpAudio(TPipeline& p, const TDirectSettings& s) {
       Need(ff.avcodec_find_encoder_by_name(s.AudioEncoder.c_str()), "find audio encoder");
   a.Encoder.reset(Need(ff.avcodec_alloc_context3(codec), "audio encoder context"));
   AVCodecContext* enc = a.Encoder.get();
-  Check(ff.av_channel_layout_copy(&enc->ch_layout, &dec->ch_layout), "channel layout");
-  enc->sample_rate = dec->sample_rate;
+  if (s.Channels > 0 && s.Channels != dec->ch_layout.nb_channels)
+    ff.av_channel_layout_default(&enc->ch_layout, s.Channels);
+  else
+    Check(ff.av_channel_layout_copy(&enc->ch_layout, &dec->ch_layout), "channel layout");
+  enc->sample_rate = s.SampleRate > 0 ? s.SampleRate : dec->sample_rate;
   enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : dec->sample_fmt;
   for (const AVSampleFormat* f = codec->sample_fmts; f && *f != AV_SAMPLE_FMT_NONE; ++f)
     if (*f == dec->sample_fmt) enc->sample_fmt = dec->sample_fmt;

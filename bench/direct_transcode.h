@@ -6,15 +6,23 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct TDirectSettings {
   std::string VideoEncoder = "mpeg4";
   std::int64_t VideoBitRate = 800000;
-  int GroupSize = 12;
+  // Empty: the encoder's own default (libx264 keeps x264's).
+  std::optional<int> GroupSize = 12;
+  int Width = 0;   // 0: the source's size
+  int Height = 0;
+  std::string Preset;  // the encoder's "preset" option; empty: not set
   std::string AudioEncoder = "libmp3lame";
   std::int64_t AudioBitRate = 128000;
-  int Threads = 1;  // every codec
+  int SampleRate = 0;  // 0: the source's
+  int Channels = 0;    // 0: the source's
+  // Every codec; 0: the libraries choose (automatic).
+  int Threads = 1;
 };
 
 // Converts the first video and first audio stream of `input` into `output`

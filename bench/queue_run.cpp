@@ -8,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "bench/encoder_settings.h"
 #include "converter/ffmpeg_vcl.h"
 
 namespace {
@@ -18,6 +19,13 @@ struct TRunEnd {
   std::condition_variable Changed;
   bool Ended = false;
   std::string Failure;
+};
+
+// SingleLoop is a property of the component, published here whether or not
+// the owner's class publishes it.
+class TBenchVCL : public TFFmpegVCL {
+ public:
+  using TCustomFFmpegVCL::SetSingleLoop;
 };
 
 double CpuSeconds() {
@@ -36,9 +44,10 @@ rusage Usage() {
 
 TQueueTimes TimeQueueRun(const TQueueRun& run) {
   TRunEnd end;
-  TFFmpegVCL vcl;
+  TBenchVCL vcl;
   if (!vcl.LoadLibraries("")) throw std::runtime_error(vcl.LastErrorMessage);
   vcl.SetCodecThreadCount(run.CodecThreads);
+  vcl.SetSingleLoop(run.SingleLoop);
   vcl.SetLogLevel(llQuiet);
   vcl.OnTerminate = [&end](int index, bool finished, bool exception, const std::string& message) {
     std::lock_guard guard(end.Lock);
@@ -53,13 +62,24 @@ TQueueTimes TimeQueueRun(const TQueueRun& run) {
     const int index = vcl.AddInput(run.Inputs[i]);
     if (index < 0) throw std::runtime_error("AddInput: " + vcl.LastErrorMessage);
     TOutputOptions out;
-    out.VideoCodec = run.VideoCodec;
-    out.VideoBitrate = run.VideoBitRate;
-    out.AudioCodec = run.AudioCodec;
-    out.AudioBitrate = run.AudioBitRate;
-    const std::string name = run.OutputFolder + "/out" + std::to_string(i) + ".avi";
+    if (run.Output) {
+      out = *run.Output;
+    } else {
+      out.VideoCodec = run.VideoCodec;
+      out.VideoBitrate = run.VideoBitRate;
+      out.AudioCodec = run.AudioCodec;
+      out.AudioBitrate = run.AudioBitRate;
+    }
+    const std::string name = run.OutputFolder + "/out" + std::to_string(i) + run.Extension;
+    out.FileName = name;
     if (!vcl.SetOutput(index, name, &out))
       throw std::runtime_error("SetOutput: " + vcl.LastErrorMessage);
+  }
+  TQueueTimes times;
+  if (!run.Inputs.empty()) {
+    const TFFmpeg& first = vcl.Tasks.Get(0);
+    times.Settings = DescribeCodecs(first.OutputCodecContext(0, 0), first.OutputCodecContext(0, 1),
+                                    first.InputCodecContext(0, 0), first.InputCodecContext(0, 1));
   }
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = CpuSeconds();
@@ -67,7 +87,6 @@ TQueueTimes TimeQueueRun(const TQueueRun& run) {
   vcl.StartConvert(run.TasksAtOnce);
   std::unique_lock lock(end.Lock);
   end.Changed.wait(lock, [&] { return end.Ended; });
-  TQueueTimes times;
   times.WallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   times.CpuSeconds = CpuSeconds() - cpuStart;

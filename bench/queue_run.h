@@ -2,8 +2,11 @@
 // until the run's last termination.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "converter/task_records.h"
 
 struct TQueueRun {
   std::vector<std::string> Inputs;
@@ -12,8 +15,13 @@ struct TQueueRun {
   int VideoBitRate = 0;
   std::string AudioCodec;
   int AudioBitRate = 0;
+  // When set, every task's whole output record instead of the four fields
+  // above (its FileName is each task's own).
+  std::optional<TOutputOptions> Output;
+  std::string Extension = ".avi";  // of the output files
   int CodecThreads = 0;   // the component's CodecThreadCount (0: automatic)
   int TasksAtOnce = 1;    // StartConvert's thread count
+  bool SingleLoop = false;  // the component's SingleLoop
 };
 
 struct TQueueTimes {
@@ -23,6 +31,9 @@ struct TQueueTimes {
   // threads handing work over, I/O), the others preemption by other work.
   long VoluntarySwitches = 0;
   long PreemptedSwitches = 0;
+  // DescribeCodecs of the first task once its output is set, before the
+  // start (thread counts are set again when a task starts).
+  std::string Settings;
 };
 
 // Throws std::runtime_error when a task cannot be set up or does not finish.

@@ -82,10 +82,6 @@ void TCustomFFmpegVCL::SetProgressInterval(int milliseconds) {
   progressInterval_ = std::max(milliseconds, 100);
 }
 
-int TCustomFFmpegVCL::CodecThreadsForTask() const {
-  return CodecThreadsPerTask(CodecThreadCount(), runConcurrency_, ProcessorCores());
-}
-
 // ---- Tasks ---------------------------------------------------------------
 
 int TCustomFFmpegVCL::AddInput(const std::string& fileName, const TInputOptions* options) {
@@ -106,7 +102,7 @@ int TCustomFFmpegVCL::AddInput(const std::string& fileName, const TInputOptions*
     };
     // Decoder contexts take their thread count when the input opens; the
     // start of the run sets it again for the run's number of tasks.
-    ApplyCodecThreads(*task, CodecThreadsForTask());
+    ApplyCodecThreads(*task, CodecThreadCount(), runConcurrency_, ProcessorCores());
     if (options) {
       task->InputOptions = *options;
       if (task->InputOptions.FileName.empty()) task->InputOptions.FileName = fileName;
@@ -247,7 +243,8 @@ void TCustomFFmpegVCL::StartTask(int index) {
   }
   task->ProgressInterval = std::int64_t(ProgressInterval()) * 1000;
   task->SetLogLevel(LogLevelToEngineLevel(LogLevel()));
-  ApplyCodecThreads(*task, CodecThreadsForTask());
+  task->SingleLoop = SingleLoop();
+  ApplyCodecThreads(*task, CodecThreadCount(), runConcurrency_, ProcessorCores());
   if (ThreadMode) {
     TConvertThread* thread = task->Start(true, ThreadPriority());
     if (thread) {

@@ -125,11 +125,14 @@ class TCustomFFmpegVCL : public ILogReceiver {
   void SetProgressInterval(int milliseconds);
   TConvertPriority ThreadPriority() const { return threadPriority_; }
   void SetThreadPriority(TConvertPriority priority) { threadPriority_ = priority; }
-  // Threads per codec; 0 (automatic): the processor cores shared out among
-  // the tasks that run at once. Set on each task before its input opens and
-  // again when it starts.
+  // Threads per codec; 0 (automatic): chosen per codec within the processor
+  // cores shared out among the tasks that run at once (ApplyCodecThreads).
+  // Set on each task before its input opens and again when it starts.
   int CodecThreadCount() const { return codecThreadCount_; }
   void SetCodecThreadCount(int threads) { codecThreadCount_ = threads > 0 ? threads : 0; }
+  // Each task's SingleLoop, set when it starts (off: the pipelined transcode).
+  bool SingleLoop() const { return singleLoop_; }
+  void SetSingleLoop(bool singleLoop) { singleLoop_ = singleLoop; }
 
   TEventSlot<TBeforeHookEvent> OnBeforeHook;
   TEventSlot<TCustomHookEvent> OnCustomHook;
@@ -165,7 +168,6 @@ class TCustomFFmpegVCL : public ILogReceiver {
   // A task whose engine refused to start (it ran before) still terminates
   // once in this run, with the outcome it had.
   void CountRefusedStart(TFFmpeg& task);
-  int CodecThreadsForTask() const;
 
   std::string about_;
   std::atomic<TLogLevel> logLevel_{llInfo};
@@ -174,6 +176,7 @@ class TCustomFFmpegVCL : public ILogReceiver {
   std::atomic<int> progressInterval_{500};
   std::atomic<TConvertPriority> threadPriority_{tpNormal};
   std::atomic<int> codecThreadCount_{0};
+  std::atomic<bool> singleLoop_{false};
 
   // Held from taking an index to the engine's start in thread mode, and by
   // StopConvert while it ends the run's waiting list, so that every task it

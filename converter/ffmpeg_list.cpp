@@ -16,7 +16,8 @@ TFFmpeg& TFFmpegList::Get(int index) const {
 int TFFmpegList::FindByThreadId(std::thread::id threadId) const {
   std::lock_guard items(itemsLock_);
   for (std::size_t i = 0; i < items_.size(); ++i)
-    if (items_[i]->ThreadId.load() == threadId) return int(i);
+    if (items_[i]->ThreadId.load() == threadId || items_[i]->HasHelperThread(threadId))
+      return int(i);
   return -1;
 }
 

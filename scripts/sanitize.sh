@@ -17,12 +17,17 @@ cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure --timeout 900 -j "$jobs"
 
 if [ -d converter ] && ls tests/converter/*_test.cpp >/dev/null 2>&1; then
-  echo "== ThreadSanitizer: converter tests"
+  echo "== ThreadSanitizer: converter tests and the pipelined transcode's tests"
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_CORE_ONLY=ON \
     -DQUORVEX_SANITIZE=thread
-  targets=$(for f in tests/converter/*_test.cpp; do basename "$f" .cpp; done)
+  targets=$(for f in tests/converter/*_test.cpp tests/engine/transcode/pipeline_*_test.cpp; do
+    if [ -e "$f" ]; then basename "$f" .cpp; fi
+  done)
   cmake --build build-tsan -j "$jobs" --target $targets
   ctest --test-dir build-tsan/tests/converter --output-on-failure --timeout 900 -j "$jobs"
+  # Only the pipeline's programs of that folder are built here.
+  ctest --test-dir build-tsan/tests/engine/transcode -R 'Pipeline(Control|Equality)Test' \
+    --output-on-failure --timeout 900 -j "$jobs"
 fi
 
 if [ -d fuzz ]; then

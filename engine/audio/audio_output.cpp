@@ -134,7 +134,7 @@ void EncodeSamples(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, TAm
     WriteStreamPacket(e, ost, pkt, enc);
     return;
   }
-  if (ff.avcodec_send_frame(enc, frame) < 0) throw FFmpegException(kEncodingFailed);
+  if (SendToEncoder(ost, enc, frame) < 0) throw FFmpegException(kEncodingFailed);
   WriteEncodedPackets(e, ost, enc, e.AudioSize, kEncodingFailed);
 }
 
@@ -209,7 +209,7 @@ void DrainAudioEncoder(TCustomFFmpeg& e, TRunTables& t, int position, OutputStre
   }
   if (amr || ost.EncoderDrained || !HasDelayedPackets(enc)) return;
   ost.EncoderDrained = true;
-  const int r = ff.avcodec_send_frame(enc, nullptr);
+  const int r = SendToEncoder(ost, enc, nullptr);
   if (r < 0 && r != AVERROR_EOF) throw FFmpegException(kEncodingFailed);
   WriteEncodedPackets(e, ost, enc, e.AudioSize, kEncodingFailed);
 }

@@ -1,5 +1,6 @@
 #include "engine/core/custom_ffmpeg.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "engine/core/empty_output_file.h"
@@ -270,6 +271,21 @@ std::unique_ptr<TFramePreviewer> TCustomFFmpeg::SetPreviewFlagsLocked(TPreviewFl
 
 void TCustomFFmpeg::Log(int level, const std::string& message) {
   if (OnLog) OnLog(*this, level, message);
+}
+
+void TCustomFFmpeg::AddHelperThread(std::thread::id id) {
+  std::lock_guard lock(helperThreadsLock_);
+  helperThreads_.push_back(id);
+}
+
+void TCustomFFmpeg::RemoveHelperThread(std::thread::id id) {
+  std::lock_guard lock(helperThreadsLock_);
+  std::erase(helperThreads_, id);
+}
+
+bool TCustomFFmpeg::HasHelperThread(std::thread::id id) const {
+  std::lock_guard lock(helperThreadsLock_);
+  return std::find(helperThreads_.begin(), helperThreads_.end(), id) != helperThreads_.end();
 }
 
 void TCustomFFmpeg::ReportFailure(const std::string& message) {

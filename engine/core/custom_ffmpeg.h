@@ -29,7 +29,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,6 +119,12 @@ class TCustomFFmpeg : public TEngineOptions {
 
   // OnLog(level, message) when assigned.
   void Log(int level, const std::string& message);
+
+  // Threads a run starts beside its own (the pipeline's encoders), so that
+  // whoever routes the libraries' lines by thread finds this engine.
+  void AddHelperThread(std::thread::id id);
+  void RemoveHelperThread(std::thread::id id);
+  bool HasHelperThread(std::thread::id id) const;
 
   // The encoder context of an output stream; join-mode entries that repeat
   // a container resolve to the first entry naming it. Null outside the table.
@@ -236,4 +244,6 @@ class TCustomFFmpeg : public TEngineOptions {
   void WaitForWorker();
 
   std::unique_ptr<TConvertThread> worker_;
+  mutable std::mutex helperThreadsLock_;
+  std::vector<std::thread::id> helperThreads_;
 };

@@ -103,6 +103,10 @@ struct TEngineOptions {
   bool UsingVideoHooks = false;
   int Verbose = 1;
   int ThreadCount = 1;
+  // The transcode as one loop on the run's thread, as before the pipeline:
+  // decoding, encoding and muxing one after another. Off: every encoder
+  // that can runs on a thread of its own, fed through a bounded queue.
+  bool SingleLoop = false;
   std::int64_t VideoSize = 0;
   std::int64_t AudioSize = 0;
   std::int64_t ExtraSize = 0;

@@ -16,6 +16,7 @@ extern "C" {
 
 struct AVFilterContext;
 struct AVStream;
+class TEncoderWorker;
 
 struct InputFile {
   int EofReached = 0;
@@ -138,6 +139,11 @@ struct OutputStream {
   // Quantiser histogram of the report ("qphist"), kept on the first video stream.
   std::array<int, 52> QpHistogram{};
   // ---- End of encoding, audio path and report ---------------------------
+
+  // The thread that runs this stream's encoder in a pipelined run (shared by
+  // the segments of a join, which share the encoder); null: the run's own
+  // thread calls the encoder. Owned by the run's tables.
+  TEncoderWorker* Worker = nullptr;
 
   // ---- Video path -----------------------------------------------------
   // The picture handed to the video encoder, reused for every picture (it

@@ -11,6 +11,8 @@
 TRunTables::TRunTables() = default;
 
 TRunTables::~TRunTables() {
+  // The encoder threads end before anything they use goes.
+  EncoderWorkers.clear();
   for (TStatsInput& input : StatsInputs)
     if (input.Encoder && input.Encoder->stats_in == reinterpret_cast<char*>(input.Text.get()))
       input.Encoder->stats_in = nullptr;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/encoder_worker.h"
 #include "engine/core/library_handles.h"
 #include "engine/core/run_tables.h"
 
@@ -52,6 +53,9 @@ struct TRunTables {
   // audio path encodes through it instead of the stream's codec context.
   std::vector<std::unique_ptr<TAmrNbEncoder>> AmrNbEncoders;
   std::vector<TStatsInput> StatsInputs;
+  // The pipelined run's encoder threads, one per encoder context. Declared
+  // last so they end first: before the records their packets name.
+  std::vector<std::unique_ptr<TEncoderWorker>> EncoderWorkers;
 };
 
 // All steps below, in order.

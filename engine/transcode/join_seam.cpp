@@ -6,6 +6,7 @@
 
 #include "engine/audio/audio_output.h"
 #include "engine/core/custom_ffmpeg.h"
+#include "engine/transcode/encoder_pipeline.h"
 #include "engine/transcode/input_choice.h"
 #include "engine/transcode/packet_processing.h"
 #include "engine/setup/stream_contexts.h"
@@ -27,6 +28,9 @@ bool FinishJoinSegment(TCustomFFmpeg& e, TRunTables& t, int& current) {
     ff.avcodec_flush_buffers(DecoderContext(e, ist));
     ist.Flushed = 1;
   }
+  // The next segment continues from what this one wrote: everything the
+  // encoder threads still hold goes out first.
+  SettleEncoderWorkers(e, t);
 
   const int segment = t.SegmentSize;
   const int count = int(t.OutputStreams.size());

@@ -9,6 +9,7 @@
 #include "engine/audio/audio_output.h"
 #include "engine/setup/codec_time_base.h"
 #include "engine/core/custom_ffmpeg.h"
+#include "engine/core/encoder_worker.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/video/filter_graph.h"
 #include "engine/video/picture_fit.h"
@@ -139,10 +140,18 @@ bool DecodeAudio(TPass& p) {
   });
 }
 
+// The encoder takes the filtered picture's aspect ratio. A change waits
+// until the encoder's thread has done the pictures sent before it.
+void FollowPictureAspect(OutputStream& ost, AVCodecContext* enc, AVRational aspect) {
+  if (av_cmp_q(enc->sample_aspect_ratio, aspect) == 0) return;
+  if (ost.Worker) ost.Worker->Finish();
+  enc->sample_aspect_ratio = aspect;
+}
+
 void EncodePicture(TPass& p, AVFrame* picture, float quality) {
   ForEachOutput(p, true, [&](int, OutputStream& ost) {
     if (p.e.FiltersEnabled && picture->sample_aspect_ratio.num != 0)
-      EncoderContext(p.e, ost)->sample_aspect_ratio = picture->sample_aspect_ratio;
+      FollowPictureAspect(ost, EncoderContext(p.e, ost), picture->sample_aspect_ratio);
     const int size = DoVideoOut(p.e, p.t, ost, p.ist, picture, quality);
     if (!p.e.VstatsFileName.empty() && size > 0) WriteVideoStats(p.e, ost, size);
   });

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 class TCustomFFmpeg;
+class TEncoderWorker;
 struct AVCodecContext;
+struct AVFrame;
 struct AVPacket;
 struct OutputStream;
 
@@ -19,12 +21,23 @@ AVPacket* StreamPacket(OutputStream& ost);
 void WriteStreamPacket(TCustomFFmpeg& e, OutputStream& ost, AVPacket* pkt,
                        const AVCodecContext* encoder);
 
-// Takes every packet the encoder has ready and writes it: timestamps
+// Takes every packet the encoder (or its worker) has ready and writes it: timestamps
 // rescaled from the encoder's to the stream's time base, the size added to
 // `byteCounter`. A failing encoder raises `failure`. Returns the bytes
 // written.
 std::int64_t WriteEncodedPackets(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc,
                                  std::int64_t& byteCounter, const char* failure);
+
+// Sends `frame` (null: the end of input) to the stream's encoder: on its
+// worker when it has one (the end of input then waits until the worker has
+// encoded everything), else directly. The library's result code.
+int SendToEncoder(OutputStream& ost, AVCodecContext* enc, const AVFrame* frame);
+
+// Writes every packet the worker has ready, each through the stream that
+// sent the frame which let it out, as WriteEncodedPackets does; a worker
+// whose encoder failed raises `failure` after them. Returns the bytes.
+std::int64_t WriteWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker,
+                                std::int64_t& byteCounter, const char* failure);
 
 // The stream's current time in seconds (see OutputStream::CurrentPts).
 double StreamCurrentTime(const OutputStream& ost);

@@ -9,6 +9,7 @@
 #include "engine/core/codec_lookup.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
+#include "engine/transcode/encoder_pipeline.h"
 #include "engine/transcode/input_choice.h"
 #include "engine/output/output_target.h"
 #include "engine/core/log_levels.h"
@@ -108,9 +109,43 @@ void RefuseEmptyOutputs(TCustomFFmpeg& e) {
   }
 }
 
+// The output streams the input choice looks at: a join's current segment.
+void ChoiceRange(const TCustomFFmpeg& e, const TRunTables& t, int current, int& first,
+                 int& last) {
+  first = 0;
+  last = int(t.OutputStreams.size());
+  if (!e.JoinMode) return;
+  first = current * t.SegmentSize;
+  last = std::min(last, first + t.SegmentSize);
+}
+
+void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t);
+
 }  // namespace
 
 void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
+  StartEncoderWorkers(e, t);
+  try {
+    ReadAndProcess(e, t);
+    DrainDecoders(e, t);
+    SettleEncoderWorkers(e, t);
+  } catch (...) {
+    // A failure still ends the outputs: whatever was written stays readable.
+    StopEncoderWorkers(t);
+    WriteTrailers(e);
+    throw;
+  }
+  StopEncoderWorkers(t);
+  const std::string trailerFailure = WriteTrailers(e);
+  PrintReport(e, t, true);
+  CloseRunCodecs(e, t);
+  if (!trailerFailure.empty()) throw FFmpegException(trailerFailure);
+  if (!e.StopRequested) RefuseEmptyOutputs(e);
+}
+
+namespace {
+
+void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
   e.TimerStart = ff.av_gettime_relative();
   TProgressClock progress{e.TimerStart};
   TPacketPtr packet(ff.av_packet_alloc());
@@ -121,6 +156,12 @@ void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
   while (!e.StopRequested) {
     e.WaitWhilePaused();
     if (e.StopRequested) break;
+    int first = 0, last = 0;
+    ChoiceRange(e, t, current, first, last);
+    if (LimitsNear(e, t, first, last))
+      SettleEncoderWorkers(e, t);
+    else if (ChoiceComparesFiles(e, t))
+      SettleEncoderWorkers(e, t, true);
     double smallestOpts = 0;
     const int file = ChooseInputFile(e, t, current, smallestOpts);
     if (file < 0) break;
@@ -157,14 +198,9 @@ void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
     ff.av_packet_unref(pkt);
     progress.Step(e, t);
   }
-
-  DrainDecoders(e, t);
-  const std::string trailerFailure = WriteTrailers(e);
-  PrintReport(e, t, true);
-  CloseRunCodecs(e, t);
-  if (!trailerFailure.empty()) throw FFmpegException(trailerFailure);
-  if (!e.StopRequested) RefuseEmptyOutputs(e);
 }
+
+}  // namespace
 
 void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
   const int encoders = e.JoinMode ? std::min(t.SegmentSize, int(t.OutputStreams.size()))

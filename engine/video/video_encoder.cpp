@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/core/custom_ffmpeg.h"
+#include "engine/core/encoder_worker.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/packet_writer.h"
 #include "engine/video/preview.h"
@@ -20,9 +21,10 @@ AVPacket* StreamPacket(OutputStream& ost) {
   return ost.OutPacket.get();
 }
 
-void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, AVPacket* pkt) {
+void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* enc,
+                      AVPacket* pkt, const char* stats) {
   RecordQualityStats(ost, pkt);
-  if (ost.LogFile && enc->stats_out) std::fputs(enc->stats_out, ost.LogFile.get());
+  if (ost.LogFile && stats) std::fputs(stats, ost.LogFile.get());
   pkt->stream_index = ost.Index;
   ff.av_packet_rescale_ts(pkt, enc->time_base, ost.Stream->time_base);
   e.VideoSize += pkt->size;
@@ -31,10 +33,41 @@ void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, 
   WritePacket(e, e.OutputFiles[ost.FileIndex], pkt, enc, chain ? *chain : noFilters);
 }
 
+// The pipelined form: the picture goes to the stream's encoder thread and
+// whatever it has made so far is written. The preview shows the picture as
+// it is sent, since its packet may come out later.
+int EncodeVideoOnWorker(TCustomFFmpeg& e, OutputStream& ost, TEncoderWorker& worker,
+                        const AVCodecContext* enc, const AVFrame* frame, const TPicture* preview) {
+  if (frame && preview && e.PreviewFlags != 0) {
+    const std::int64_t pts = frame->pts == AV_NOPTS_VALUE
+                                 ? AV_NOPTS_VALUE
+                                 : ff.av_rescale_q(frame->pts, enc->time_base, AV_TIME_BASE_Q);
+    PreviewPicture(e, *preview, enc->pix_fmt, enc->width, enc->height, pts);
+  }
+  const int r = worker.Send(frame, &ost);
+  if (!frame) worker.Finish();
+  const int size = WriteVideoWorkerPackets(e, worker);
+  if (r < 0) throw FFmpegException(kVideoEncodingFailed);
+  return size;
+}
+
 }  // namespace
+
+int WriteVideoWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker) {
+  int size = 0;
+  TEncodedPacket packet;
+  while (worker.Take(packet)) {
+    size = packet.Packet->size;
+    WriteVideoPacket(e, *packet.Writer, worker.Encoder(), packet.Packet.get(),
+                     packet.Stats.empty() ? nullptr : packet.Stats.c_str());
+  }
+  if (worker.Failure() < 0) throw FFmpegException(kVideoEncodingFailed);
+  return size;
+}
 
 int EncodeVideo(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, const AVFrame* frame,
                 const TPicture* preview) {
+  if (ost.Worker) return EncodeVideoOnWorker(e, ost, *ost.Worker, enc, frame, preview);
   AVPacket* pkt = StreamPacket(ost);
   int r = ff.avcodec_send_frame(enc, frame);
   // An encoder already at its end has nothing more to give.
@@ -51,7 +84,7 @@ int EncodeVideo(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, const 
     }
     first = false;
     size = pkt->size;
-    WriteVideoPacket(e, ost, enc, pkt);
+    WriteVideoPacket(e, ost, enc, pkt, enc->stats_out);
   }
   if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) throw FFmpegException(kVideoEncodingFailed);
   return size;

@@ -81,17 +81,17 @@ AVFrame* WritablePictTmp(OutputStream& ost, const AVCodecContext* enc) {
     tmp = ost.PictTmp.get();
     if (!tmp) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   }
-  // The filter graph may have set the encoder's size after the picture was made.
+  // The filter graph may have set the encoder's size after the picture was
+  // made. The chain writes every pixel, so a buffer still held elsewhere is
+  // replaced, not copied.
   if (tmp->format != enc->pix_fmt || tmp->width != enc->width || tmp->height != enc->height ||
-      !tmp->buf[0]) {
+      !tmp->buf[0] || !ff.av_frame_is_writable(tmp)) {
     ff.av_frame_unref(tmp);
     tmp->format = enc->pix_fmt;
     tmp->width = enc->width;
     tmp->height = enc->height;
     if (ff.av_frame_get_buffer(tmp, 0) < 0)
       throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  } else if (ff.av_frame_make_writable(tmp) < 0) {
-    throw FFmpegException("Cannot allocate temp picture, check pix fmt");
   }
   return tmp;
 }

@@ -1,0 +1,133 @@
+#include "engine/core/encoder_worker.h"
+
+#include <cerrno>
+
+#include "engine/core/custom_ffmpeg.h"
+#include "libbinding/ffapi.h"
+
+namespace {
+
+// Beyond a few frames a queue only adds memory: the stage that is ahead
+// waits anyway. The byte bound covers large pictures.
+constexpr std::size_t kMaxQueuedBytes = std::size_t(48) << 20;
+
+std::size_t BufferBytes(const AVFrame* frame) {
+  std::size_t bytes = 0;
+  for (const AVBufferRef* buffer : frame->buf)
+    if (buffer) bytes += buffer->size;
+  for (int i = 0; i < frame->nb_extended_buf; ++i) bytes += frame->extended_buf[i]->size;
+  return bytes;
+}
+
+}  // namespace
+
+TEncoderWorker::TEncoderWorker(TCustomFFmpeg& engine, AVCodecContext* encoder, bool keepStats,
+                               std::size_t maxFrames)
+    : engine_(engine), encoder_(encoder), keepStats_(keepStats), maxFrames_(maxFrames) {
+  thread_ = std::thread([this] { Run(); });
+  engine_.AddHelperThread(thread_.get_id());
+}
+
+TEncoderWorker::~TEncoderWorker() {
+  {
+    std::lock_guard lock(mutex_);
+    quit_ = true;
+  }
+  changed_.notify_all();
+  const std::thread::id id = thread_.get_id();
+  thread_.join();
+  engine_.RemoveHelperThread(id);
+}
+
+int TEncoderWorker::Send(const AVFrame* frame, OutputStream* writer) {
+  TItem item;
+  item.Writer = writer;
+  if (frame) {
+    item.Frame.reset(ff.av_frame_alloc());
+    // A picture without buffers of its own is copied here, as the encoder
+    // would copy it: its planes may be reused before the encoder runs.
+    if (!item.Frame || ff.av_frame_ref(item.Frame.get(), frame) < 0) return AVERROR(ENOMEM);
+    item.Bytes = BufferBytes(item.Frame.get());
+  }
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    return failure_ < 0 || queue_.empty() ||
+           (queue_.size() < maxFrames_ && queuedBytes_ + item.Bytes <= kMaxQueuedBytes);
+  });
+  if (failure_ < 0) return failure_;
+  queuedBytes_ += item.Bytes;
+  queue_.push_back(std::move(item));
+  lock.unlock();
+  changed_.notify_all();
+  return 0;
+}
+
+void TEncoderWorker::Finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || quit_; });
+}
+
+bool TEncoderWorker::Take(TEncodedPacket& out) {
+  std::lock_guard lock(mutex_);
+  if (ready_.empty()) return false;
+  out = std::move(ready_.front());
+  ready_.pop_front();
+  return true;
+}
+
+int TEncoderWorker::Failure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+bool TEncoderWorker::Busy() const {
+  std::lock_guard lock(mutex_);
+  return busy_ || !queue_.empty();
+}
+
+void TEncoderWorker::Run() {
+  for (;;) {
+    TItem item;
+    bool skip = false;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+      if (quit_) return;
+      item = std::move(queue_.front());
+      queue_.pop_front();
+      queuedBytes_ -= item.Bytes;
+      busy_ = true;
+      // After a failure nothing more is encoded; after a stop request only
+      // the end of input, so that the encoder gives out what it holds.
+      skip = failure_ < 0 || (item.Frame && engine_.StopRequested);
+    }
+    changed_.notify_all();  // room in the queue
+    const int r = skip ? 0 : Encode(item);
+    {
+      std::lock_guard lock(mutex_);
+      busy_ = false;
+      if (r < 0 && failure_ == 0) failure_ = r;
+    }
+    changed_.notify_all();
+  }
+}
+
+// One frame in, every packet it lets out to the ready list.
+int TEncoderWorker::Encode(const TItem& item) {
+  int r = ff.avcodec_send_frame(encoder_, item.Frame.get());
+  // An encoder already at its end has nothing more to give.
+  if (!item.Frame && r == AVERROR_EOF) return 0;
+  if (r < 0) return r;
+  for (;;) {
+    TEncodedPacket out;
+    out.Packet.reset(ff.av_packet_alloc());
+    if (!out.Packet) return AVERROR(ENOMEM);
+    r = ff.avcodec_receive_packet(encoder_, out.Packet.get());
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
+    if (r < 0) return r;
+    out.Writer = item.Writer;
+    if (keepStats_ && encoder_->stats_out) out.Stats = encoder_->stats_out;
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(out));
+  }
+}

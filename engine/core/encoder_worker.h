@@ -1,0 +1,85 @@
+// An encoder on a thread of its own, for the pipelined transcode.
+//
+// The run's thread hands it frames by reference through a bounded queue
+// (frames and bytes, so memory stays flat whatever the speeds) and takes
+// back the packets it made, in the encoder's order, each tagged with the
+// output stream that was current when the frame that let it out was sent:
+// that stream writes it, exactly as if the run's thread had called the
+// encoder itself. Only the encoder's thread calls the codec; the run's
+// thread only reads the context's set-up fields, which the codec leaves.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/core/library_handles.h"
+
+class TCustomFFmpeg;
+struct AVCodecContext;
+struct AVFrame;
+struct OutputStream;
+
+struct TEncodedPacket {
+  TPacketPtr Packet;
+  OutputStream* Writer = nullptr;
+  // The encoder's statistics line after this packet (two-pass), else empty.
+  std::string Stats;
+};
+
+class TEncoderWorker {
+ public:
+  // The thread starts at once and is announced to the engine, so that the
+  // libraries' lines from it reach the engine's task. `keepStats`: collect
+  // the encoder's stats_out with every packet.
+  TEncoderWorker(TCustomFFmpeg& engine, AVCodecContext* encoder, bool keepStats,
+                 std::size_t maxFrames);
+  // Ends the thread after the call it is in; frames not yet encoded go.
+  ~TEncoderWorker();
+  TEncoderWorker(const TEncoderWorker&) = delete;
+  TEncoderWorker& operator=(const TEncoderWorker&) = delete;
+
+  // Queues a reference to `frame` (null: the end of input), written later by
+  // `writer`; waits while the queue is full. Returns the encoder's first
+  // failure (negative) if one happened, else 0. Once the engine is asked to
+  // stop, frames still queued are dropped; the end of input still goes in.
+  int Send(const AVFrame* frame, OutputStream* writer);
+  // Waits until everything sent has been through the encoder.
+  void Finish();
+  // The oldest packet not yet taken; false when none is ready.
+  bool Take(TEncodedPacket& out);
+  // The encoder's first failure (negative), 0 while none.
+  int Failure() const;
+  // Whether a frame is queued or being encoded.
+  bool Busy() const;
+
+  AVCodecContext* Encoder() const { return encoder_; }
+
+ private:
+  struct TItem {
+    TFramePtr Frame;  // null: the end of input
+    OutputStream* Writer = nullptr;
+    std::size_t Bytes = 0;
+  };
+
+  void Run();
+  int Encode(const TItem& item);
+
+  TCustomFFmpeg& engine_;
+  AVCodecContext* const encoder_;
+  const bool keepStats_;
+  const std::size_t maxFrames_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<TItem> queue_;
+  std::deque<TEncodedPacket> ready_;
+  std::size_t queuedBytes_ = 0;
+  bool busy_ = false;
+  bool quit_ = false;
+  int failure_ = 0;
+  std::thread thread_;
+};
