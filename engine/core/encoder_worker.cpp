@@ -1,6 +1,7 @@
 #include "engine/core/encoder_worker.h"
 
 #include <cerrno>
+#include <exception>
 
 #include "engine/core/custom_ffmpeg.h"
 #include "libbinding/ffapi.h"
@@ -49,6 +50,18 @@ int TEncoderWorker::Send(const AVFrame* frame, OutputStream* writer) {
     if (!item.Frame || ff.av_frame_ref(item.Frame.get(), frame) < 0) return AVERROR(ENOMEM);
     item.Bytes = BufferBytes(item.Frame.get());
   }
+  return Push(std::move(item));
+}
+
+int TEncoderWorker::SendJob(TJob job, OutputStream* writer, std::size_t bytes) {
+  TItem item;
+  item.Job = std::move(job);
+  item.Writer = writer;
+  item.Bytes = bytes;
+  return Push(std::move(item));
+}
+
+int TEncoderWorker::Push(TItem item) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] {
     return failure_ < 0 || queue_.empty() ||
@@ -80,6 +93,11 @@ int TEncoderWorker::Failure() const {
   return failure_;
 }
 
+std::string TEncoderWorker::FailureMessage() const {
+  std::lock_guard lock(mutex_);
+  return failureMessage_;
+}
+
 bool TEncoderWorker::Busy() const {
   std::lock_guard lock(mutex_);
   return busy_ || !queue_.empty();
@@ -97,26 +115,53 @@ void TEncoderWorker::Run() {
       queue_.pop_front();
       queuedBytes_ -= item.Bytes;
       busy_ = true;
-      // After a failure nothing more is encoded; after a stop request only
-      // the end of input, so that the encoder gives out what it holds.
-      skip = failure_ < 0 || (item.Frame && engine_.StopRequested);
+      // After a failure nothing more is encoded. A stop request changes
+      // nothing here: what was sent before it is encoded, as the single
+      // loop encodes each frame before it reads on (a few frames at most).
+      skip = failure_ < 0;
     }
     changed_.notify_all();  // room in the queue
-    const int r = skip ? 0 : Encode(item);
+    std::string message;
+    int r = 0;
+    if (!skip) {
+      try {
+        r = Process(item);
+      } catch (const std::exception& failure) {
+        r = AVERROR_EXTERNAL;
+        message = failure.what();
+      }
+    }
     {
       std::lock_guard lock(mutex_);
       busy_ = false;
-      if (r < 0 && failure_ == 0) failure_ = r;
+      if (r < 0 && failure_ == 0) {
+        failure_ = r;
+        failureMessage_ = message;
+      }
     }
     changed_.notify_all();
   }
 }
 
+int TEncoderWorker::Process(const TItem& item) {
+  if (!item.Job) return Encode(item.Frame.get(), item.Writer);
+  jobWriter_ = item.Writer;
+  jobFailure_ = 0;
+  item.Job(*this);
+  return jobFailure_;
+}
+
+bool TEncoderWorker::EncodeOnThread(const AVFrame* frame) {
+  if (jobFailure_ < 0) return false;
+  jobFailure_ = Encode(frame, jobWriter_);
+  return jobFailure_ >= 0;
+}
+
 // One frame in, every packet it lets out to the ready list.
-int TEncoderWorker::Encode(const TItem& item) {
-  int r = ff.avcodec_send_frame(encoder_, item.Frame.get());
+int TEncoderWorker::Encode(const AVFrame* frame, OutputStream* writer) {
+  int r = ff.avcodec_send_frame(encoder_, frame);
   // An encoder already at its end has nothing more to give.
-  if (!item.Frame && r == AVERROR_EOF) return 0;
+  if (!frame && r == AVERROR_EOF) return 0;
   if (r < 0) return r;
   for (;;) {
     TEncodedPacket out;
@@ -125,7 +170,7 @@ int TEncoderWorker::Encode(const TItem& item) {
     r = ff.avcodec_receive_packet(encoder_, out.Packet.get());
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return 0;
     if (r < 0) return r;
-    out.Writer = item.Writer;
+    out.Writer = writer;
     if (keepStats_ && encoder_->stats_out) out.Stats = encoder_->stats_out;
     std::lock_guard lock(mutex_);
     ready_.push_back(std::move(out));

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,15 +46,26 @@ class TEncoderWorker {
 
   // Queues a reference to `frame` (null: the end of input), written later by
   // `writer`; waits while the queue is full. Returns the encoder's first
-  // failure (negative) if one happened, else 0. Once the engine is asked to
-  // stop, frames still queued are dropped; the end of input still goes in.
+  // failure (negative) if one happened, else 0.
   int Send(const AVFrame* frame, OutputStream* writer);
+  // Work done on the encoder's thread in place of a plain frame: it makes
+  // pictures there and encodes them through EncodeOnThread, so that the
+  // picture's scaling runs beside the decoding. `bytes`: what it holds. An
+  // exception it raises is the worker's failure, with its message. Queued
+  // as Send's frames are.
+  using TJob = std::function<void(TEncoderWorker&)>;
+  int SendJob(TJob job, OutputStream* writer, std::size_t bytes);
+  // From a job, on the encoder's thread: encodes `frame` for the job's
+  // writer. False when the encoder failed; the job then returns.
+  bool EncodeOnThread(const AVFrame* frame);
   // Waits until everything sent has been through the encoder.
   void Finish();
   // The oldest packet not yet taken; false when none is ready.
   bool Take(TEncodedPacket& out);
-  // The encoder's first failure (negative), 0 while none.
+  // The encoder's first failure (negative), 0 while none, and the message of
+  // a job's exception (empty for the encoder's own failures).
   int Failure() const;
+  std::string FailureMessage() const;
   // Whether a frame is queued or being encoded.
   bool Busy() const;
 
@@ -61,13 +73,16 @@ class TEncoderWorker {
 
  private:
   struct TItem {
-    TFramePtr Frame;  // null: the end of input
+    TFramePtr Frame;  // null, and no job: the end of input
+    TJob Job;
     OutputStream* Writer = nullptr;
     std::size_t Bytes = 0;
   };
 
+  int Push(TItem item);
   void Run();
-  int Encode(const TItem& item);
+  int Process(const TItem& item);
+  int Encode(const AVFrame* frame, OutputStream* writer);
 
   TCustomFFmpeg& engine_;
   AVCodecContext* const encoder_;
@@ -81,5 +96,9 @@ class TEncoderWorker {
   bool busy_ = false;
   bool quit_ = false;
   int failure_ = 0;
+  std::string failureMessage_;
+  // The worker thread's own: the writer and the failure of the running job.
+  OutputStream* jobWriter_ = nullptr;
+  int jobFailure_ = 0;
   std::thread thread_;
 };

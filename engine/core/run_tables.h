@@ -144,6 +144,9 @@ struct OutputStream {
   // the segments of a join, which share the encoder); null: the run's own
   // thread calls the encoder. Owned by the run's tables.
   TEncoderWorker* Worker = nullptr;
+  // Video: the last picture's chain went to the worker, which then uses
+  // PictTmp, ResampleContext and VideoEncodeFrame until it has done it.
+  bool ChainQueued = false;
 
   // ---- Video path -----------------------------------------------------
   // The picture handed to the video encoder, reused for every picture (it

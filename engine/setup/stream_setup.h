@@ -37,6 +37,9 @@ struct TRunTables {
   ~TRunTables();
   TRunTables(const TRunTables&) = delete;
   TRunTables& operator=(const TRunTables&) = delete;
+  // Takes the statistics texts back from the encoders, which must still
+  // exist, and frees them; whoever frees an encoder of the run calls it first.
+  void ReleaseStatsInputs();
 
   std::vector<InputFile> InputFiles;
   // Records are held by pointer: OutputStream::SyncInput points into them.

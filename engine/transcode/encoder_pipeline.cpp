@@ -77,7 +77,10 @@ void SettleEncoderWorkers(TCustomFFmpeg& e, TRunTables& t, bool soundOnly) {
 }
 
 void StopEncoderWorkers(TRunTables& t) {
-  for (const auto& ost : t.OutputStreams) ost->Worker = nullptr;
+  for (const auto& ost : t.OutputStreams) {
+    ost->Worker = nullptr;
+    ost->ChainQueued = false;
+  }
   t.EncoderWorkers.clear();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/transcode/stream_packets.h"
 
 #include <cerrno>
+#include <string>
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_worker.h"
@@ -74,7 +75,10 @@ std::int64_t WriteWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker,
     written += packet.Packet->size;
     WriteEncodedPacket(e, *packet.Writer, worker.Encoder(), packet.Packet.get(), byteCounter);
   }
-  if (worker.Failure() < 0) throw FFmpegException(failure);
+  if (worker.Failure() < 0) {
+    const std::string message = worker.FailureMessage();
+    throw FFmpegException(message.empty() ? failure : message);
+  }
   return written;
 }
 

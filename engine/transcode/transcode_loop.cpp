@@ -203,6 +203,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
 }  // namespace
 
 void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
+  t.ReleaseStatsInputs();
   const int encoders = e.JoinMode ? std::min(t.SegmentSize, int(t.OutputStreams.size()))
                                   : int(t.OutputStreams.size());
   for (int i = 0; i < encoders; ++i) {

@@ -1,6 +1,7 @@
 #include "engine/video/video_encoder.h"
 
 #include <cstdio>
+#include <string>
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_worker.h"
@@ -33,6 +34,11 @@ void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext*
   WritePacket(e, e.OutputFiles[ost.FileIndex], pkt, enc, chain ? *chain : noFilters);
 }
 
+[[noreturn]] void ThrowWorkerFailure(const TEncoderWorker& worker) {
+  const std::string message = worker.FailureMessage();
+  throw FFmpegException(message.empty() ? kVideoEncodingFailed : message);
+}
+
 // The pipelined form: the picture goes to the stream's encoder thread and
 // whatever it has made so far is written. The preview shows the picture as
 // it is sent, since its packet may come out later.
@@ -47,7 +53,7 @@ int EncodeVideoOnWorker(TCustomFFmpeg& e, OutputStream& ost, TEncoderWorker& wor
   const int r = worker.Send(frame, &ost);
   if (!frame) worker.Finish();
   const int size = WriteVideoWorkerPackets(e, worker);
-  if (r < 0) throw FFmpegException(kVideoEncodingFailed);
+  if (r < 0) ThrowWorkerFailure(worker);
   return size;
 }
 
@@ -61,7 +67,7 @@ int WriteVideoWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker) {
     WriteVideoPacket(e, *packet.Writer, worker.Encoder(), packet.Packet.get(),
                      packet.Stats.empty() ? nullptr : packet.Stats.c_str());
   }
-  if (worker.Failure() < 0) throw FFmpegException(kVideoEncodingFailed);
+  if (worker.Failure() < 0) ThrowWorkerFailure(worker);
   return size;
 }
 

@@ -6,10 +6,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "engine/core/custom_ffmpeg.h"
+#include "engine/core/encoder_worker.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/video/picture_views.h"
 #include "engine/core/run_tables.h"
@@ -184,7 +186,7 @@ bool FinalPicture(TCustomFFmpeg& e, OutputStream& ost, AVFrame* picture, const A
 // them); a picture without buffers is copied by the encoder.
 AVFrame* EncoderFrame(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* enc,
                       const TPicture& final, const AVFrame* owner, const AVFrame* picture,
-                      float inputQuality) {
+                      float inputQuality, std::int64_t pts) {
   if (!ost.VideoEncodeFrame) ost.VideoEncodeFrame.reset(ff.av_frame_alloc());
   AVFrame* frame = ost.VideoEncodeFrame.get();
   if (!frame) throw FFmpegException("Video encoding failed");
@@ -209,7 +211,7 @@ AVFrame* EncoderFrame(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext*
   frame->pict_type = e.MeThreshold ? picture->pict_type : AV_PICTURE_TYPE_NONE;
   frame->key_frame = 0;
   frame->sample_aspect_ratio = enc->sample_aspect_ratio;
-  frame->pts = ost.SyncOpts;
+  frame->pts = pts;
   return frame;
 }
 
@@ -223,6 +225,58 @@ bool OwnsEncoderEnd(const TCustomFFmpeg& e, const TRunTables& t, const OutputStr
   return false;
 }
 
+// Whether the picture chain has work (scaling, or copying into a padded
+// picture) worth doing on the encoder's thread. A preview shows the chain's
+// picture, so it is made where the preview is drawn.
+bool ChainOnWorker(const TCustomFFmpeg& e, const OutputStream& ost) {
+  if (!ost.Worker || e.PreviewFlags != 0) return false;
+  return ost.VideoPad || (ost.VideoResample && !e.FiltersEnabled && ost.ResampleContext);
+}
+
+// What can make the chain refuse a picture is checked here, before the
+// clock counts it, as the single loop does; the chain then cannot fail on
+// the encoder's thread but for a lack of memory.
+bool ChainAccepts(TCustomFFmpeg& e, const OutputStream& ost, const AVFrame* picture,
+                  const AVCodecContext* enc) {
+  TPicture view;
+  if (ost.VideoCrop &&
+      !PictureView(view, TPicture{}, AVPixelFormat(picture->format), ost.CropTop, ost.CropLeft))
+    return ViewFailed(e, "error cropping picture");
+  CheckPictureFits(ost, picture, enc, ost.VideoResample && !e.FiltersEnabled && ost.ResampleContext);
+  if (ost.VideoPad && !PictureView(view, TPicture{}, enc->pix_fmt, ost.PadTop, ost.PadLeft))
+    return ViewFailed(e, "error padding picture");
+  return true;
+}
+
+// The picture chain and the encoding of `count` frames from `firstPts` on,
+// on the stream's encoder thread; the picture goes by reference.
+void QueueChain(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, const AVFrame* picture,
+                float inputQuality, int count) {
+  auto held = std::make_shared<TFramePtr>(ff.av_frame_alloc());
+  if (!*held || ff.av_frame_ref(held->get(), picture) < 0)
+    throw FFmpegException("Video encoding failed");
+  std::size_t bytes = 0;
+  for (const AVBufferRef* buffer : (*held)->buf)
+    if (buffer) bytes += buffer->size;
+  const std::int64_t firstPts = ost.SyncOpts;
+  TEncoderWorker::TJob job = [&e, &ost, enc, held, inputQuality, count,
+                              firstPts](TEncoderWorker& worker) {
+    const AVFrame* source = held->get();
+    TPicture final;
+    const AVFrame* owner = nullptr;
+    if (!FinalPicture(e, ost, const_cast<AVFrame*>(source), enc, final, owner)) return;
+    for (int i = 0; i < count; ++i) {
+      AVFrame* frame = EncoderFrame(e, ost, enc, final, owner, source, inputQuality, firstPts + i);
+      const bool encoded = worker.EncodeOnThread(frame);
+      ff.av_frame_unref(frame);
+      if (!encoded) return;
+    }
+  };
+  const int r = ost.Worker->SendJob(std::move(job), &ost, bytes);
+  WriteVideoWorkerPackets(e, *ost.Worker);
+  if (r < 0) throw FFmpegException("Video encoding failed");
+}
+
 }  // namespace
 
 int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStream& ist,
@@ -233,6 +287,22 @@ int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStre
   const int n = int(std::min<long long>(clockFrames, left));
   if (n <= 0) return 0;
 
+  if (ChainOnWorker(e, ost)) {
+    if (!ChainAccepts(e, ost, picture, enc)) return 0;
+    e.WaitWhilePaused();
+    if (e.StopRequested) return 0;
+    QueueChain(e, ost, enc, picture, inputQuality, n);
+    ost.ChainQueued = true;
+    ost.SyncOpts += n;
+    ost.FrameNumber += n;
+    return 0;
+  }
+
+  if (ost.ChainQueued && ost.Worker) {
+    // A preview began: the chain comes back to this thread once the worker is done with it.
+    ost.Worker->Finish();
+    ost.ChainQueued = false;
+  }
   TPicture final;
   const AVFrame* owner = nullptr;
   if (!FinalPicture(e, ost, picture, enc, final, owner)) return 0;
@@ -241,7 +311,7 @@ int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStre
   for (int i = 0; i < n; ++i) {
     e.WaitWhilePaused();
     if (e.StopRequested) break;
-    AVFrame* frame = EncoderFrame(e, ost, enc, final, owner, picture, inputQuality);
+    AVFrame* frame = EncoderFrame(e, ost, enc, final, owner, picture, inputQuality, ost.SyncOpts);
     const int written = EncodeVideo(e, ost, enc, frame, &final);
     ff.av_frame_unref(frame);
     if (written > 0) size = written;

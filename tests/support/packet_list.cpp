@@ -41,18 +41,18 @@ std::string FieldDifferences(const TPacketRecord& a, const TPacketRecord& b) {
     const char* name;
     std::int64_t x, y;
   } fields[] = {
-      {"size", a.size, b.size},         {"data", 0, a.hash == b.hash ? 0 : 1},
-      {"pts", a.pts, b.pts},            {"dts", a.dts, b.dts},
-      {"duration", a.duration, b.duration}, {"flags", a.flags, b.flags},
+      {"size", a.size, b.size},
+      {"pts", a.pts, b.pts},
+      {"dts", a.dts, b.dts},
+      {"duration", a.duration, b.duration},
+      {"flags", a.flags, b.flags},
   };
   std::string text;
-  for (const auto& f : fields) {
-    if (f.x == f.y) continue;
-    if (!text.empty()) text += "; ";
-    text += std::string(f.name) == "data" ? std::string("data differs")
-                                          : std::string(f.name) + " " + std::to_string(f.x) +
-                                                " / " + std::to_string(f.y);
-  }
+  auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+  for (const auto& f : fields)
+    if (f.x != f.y)
+      add(std::string(f.name) + " " + std::to_string(f.x) + " / " + std::to_string(f.y));
+  if (a.hash != b.hash) add("data differs");
   return text;
 }
 

@@ -1,8 +1,9 @@
 // Pause, stop and failure of a threaded run of the pipelined transcode:
 // a paused and resumed run writes the packets of an uninterrupted single
 // loop; a stop (running or paused) ends the run with a readable output and
-// one termination; a failure in the middle (a full disk, an encoder that
-// gives up) is reported once, still ends the outputs and fails the run.
+// one termination, and stopped while paused it keeps what the single loop
+// keeps; a failure in the middle (a full disk, an encoder that gives up) is
+// reported once, still ends the outputs and fails the run.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -19,6 +20,7 @@
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/engine_threads.h"
+#include "engine/core/log_levels.h"
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
 #include "engine/output/output_file.h"
@@ -38,7 +40,7 @@ struct TRunWatch {
   int Reports = 0;
   int PausesAsked = 0;
   int Terminations = 0;
-  int FailureLines = 0;  // OnLog at level -1: the run's failure report
+  int FailureLines = 0;  // OnLog at the quiet level: the run's failure report
   bool Released = false;  // set by the test to let a held callback go on
 
   void Reset() {
@@ -97,7 +99,7 @@ class PipelineControlTest : public ::testing::Test {
     e.ThreadCount = 1;
     e.ProgressInterval = 0;  // a report after every packet
     e.OnLog = [this](TCustomFFmpeg&, int level, const std::string&) {
-      if (level != -1) return;
+      if (level != EngineLevelQuiet) return;
       std::lock_guard lock(watch_.Mutex);
       ++watch_.FailureLines;
     };
@@ -144,7 +146,7 @@ class PipelineControlTest : public ::testing::Test {
                                  const std::string& options, const std::string& message) {
     watch_.Reset();
     TCustomFFmpeg e;
-    Open(e, false, Source("long.avi"), targets, options);
+    ASSERT_NO_FATAL_FAILURE(Open(e, false, Source("long.avi"), targets, options));
     TConvertThread* worker = StartThreaded(e);
     ASSERT_NE(worker, nullptr);
     worker->WaitFor();
@@ -173,7 +175,7 @@ TEST_F(PipelineControlTest, PausedAndResumedRunWritesTheSingleLoopsPackets) {
   const std::string single = out_.File("single.mp4");
   {
     TCustomFFmpeg e;
-    Open(e, true, Source("long.avi"), {single}, kOptions);
+    ASSERT_NO_FATAL_FAILURE(Open(e, true, Source("long.avi"), {single}, kOptions));
     e.Start(false);
     ASSERT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
   }
@@ -183,11 +185,11 @@ TEST_F(PipelineControlTest, PausedAndResumedRunWritesTheSingleLoopsPackets) {
   const std::vector<int> pauseAt = {2, 60, 180};
   const std::string pipelined = out_.File("pipelined.mp4");
   TCustomFFmpeg e;
-  Open(e, false, Source("long.avi"), {pipelined}, kOptions,
-       [&](TCustomFFmpeg& sender, int report) {
-         for (int at : pauseAt)
-           if (report == at) PauseFromReport(sender);
-       });
+  auto pauses = [&](TCustomFFmpeg& sender, int report) {
+    for (int at : pauseAt)
+      if (report == at) PauseFromReport(sender);
+  };
+  ASSERT_NO_FATAL_FAILURE(Open(e, false, Source("long.avi"), {pipelined}, kOptions, pauses));
   TConvertThread* worker = StartThreaded(e);
   ASSERT_NE(worker, nullptr);
   for (int k = 1; k <= int(pauseAt.size()); ++k) {
@@ -204,45 +206,69 @@ TEST_F(PipelineControlTest, PausedAndResumedRunWritesTheSingleLoopsPackets) {
       << "single loop / paused pipeline";
 }
 
-TEST_F(PipelineControlTest, StopEndsTheRunWithAReadableOutput) {
-  for (const bool paused : {false, true}) {
-    SCOPED_TRACE(paused ? "stopped while paused" : "stopped while running");
+TEST_F(PipelineControlTest, StopWhileRunningEndsTheRunWithAReadableOutput) {
+  const std::string target = out_.File("running.mp4");
+  TCustomFFmpeg e;
+  // The run is held at its tenth report until the test is about to stop
+  // it, so that the stop comes in the middle.
+  auto hold = [&](TCustomFFmpeg&, int report) {
+    if (report != 10) return;
+    std::unique_lock lock(watch_.Mutex);
+    ++watch_.PausesAsked;
+    watch_.Changed.notify_all();
+    watch_.Changed.wait(lock, [&] { return watch_.Released; });
+  };
+  ASSERT_NO_FATAL_FAILURE(Open(e, false, Source("long.avi"), {target}, kOptions, hold));
+  TConvertThread* worker = StartThreaded(e);
+  ASSERT_NE(worker, nullptr);
+  watch_.WaitFor([](TRunWatch& w) { return w.PausesAsked > 0 || w.Terminations > 0; });
+  {
+    std::lock_guard lock(watch_.Mutex);
+    watch_.Released = true;
+    watch_.Changed.notify_all();
+  }
+  e.Stop();
+  // Stop returns once the run has ended and its termination was delivered.
+  EXPECT_TRUE(e.Terminated);
+  EXPECT_EQ(watch_.Terminations, 1);
+  EXPECT_FALSE(e.Finished);
+  EXPECT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
+  EXPECT_EQ(watch_.FailureLines, 0);
+  std::vector<TStreamPackets> back;
+  ASSERT_NO_THROW(back = ReadPackets(target)) << "no trailer written";
+  std::size_t video = 0;
+  for (const TStreamPackets& s : back)
+    if (s.type == "video") video = s.packets.size();
+  EXPECT_LT(video, std::size_t(kLongVideoFrames));
+}
+
+// Stopped while paused, the run has read exactly as far as the single loop
+// does when stopped at the same point: what was read before the stop is
+// kept, so both write the same packets.
+TEST_F(PipelineControlTest, StopWhilePausedWritesWhatTheSingleLoopWrites) {
+  std::vector<std::vector<TStreamPackets>> outputs;
+  for (const bool singleLoop : {true, false}) {
+    SCOPED_TRACE(singleLoop ? "single loop" : "pipeline");
     watch_.Reset();
-    const std::string target = out_.File(paused ? "paused.mp4" : "running.mp4");
+    const std::string target = out_.File(singleLoop ? "single.mp4" : "pipelined.mp4");
     TCustomFFmpeg e;
-    // The run is held at its tenth report until the test is about to stop
-    // it, so that the stop comes in the middle.
-    Open(e, false, Source("long.avi"), {target}, kOptions, [&](TCustomFFmpeg& sender, int report) {
-      if (report != 10) return;
-      if (paused) {
-        PauseFromReport(sender);
-        return;
-      }
-      std::unique_lock lock(watch_.Mutex);
-      ++watch_.PausesAsked;
-      watch_.Changed.notify_all();
-      watch_.Changed.wait(lock, [&] { return watch_.Released; });
-    });
+    auto pause = [&](TCustomFFmpeg& sender, int report) {
+      if (report == 10) PauseFromReport(sender);
+    };
+    ASSERT_NO_FATAL_FAILURE(Open(e, singleLoop, Source("long.avi"), {target}, kOptions, pause));
     TConvertThread* worker = StartThreaded(e);
     ASSERT_NE(worker, nullptr);
     watch_.WaitFor([](TRunWatch& w) { return w.PausesAsked > 0 || w.Terminations > 0; });
-    {
-      std::lock_guard lock(watch_.Mutex);
-      watch_.Released = true;
-      watch_.Changed.notify_all();
-    }
     e.Stop();
-    // Stop returns once the run has ended and its termination was delivered.
     EXPECT_TRUE(e.Terminated);
     EXPECT_EQ(watch_.Terminations, 1);
     EXPECT_FALSE(e.Finished);
     EXPECT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
-    EXPECT_EQ(watch_.FailureLines, 0);
-    const std::vector<TStreamPackets> back = ReadPackets(target);  // needs the trailer
-    ASSERT_EQ(back.size(), 2u);
-    for (const TStreamPackets& s : back) EXPECT_FALSE(s.packets.empty()) << s.type;
-    EXPECT_LT(back[0].packets.size(), std::size_t(kLongVideoFrames));
+    ASSERT_NO_THROW(outputs.push_back(ReadPackets(target))) << "no trailer written";
   }
+  ASSERT_EQ(outputs[0].size(), 2u);
+  for (const TStreamPackets& s : outputs[0]) EXPECT_FALSE(s.packets.empty()) << s.type;
+  EXPECT_EQ(FirstPacketDifference(outputs[0], outputs[1]), "") << "single loop / pipeline";
 }
 
 // A failure on the run's side: a packet the disk cannot take. The output
@@ -264,7 +290,8 @@ TEST_F(PipelineControlTest, AnEncoderFailingMidRunIsReportedOnceAndEndsTheOutput
   const std::string log = std::string(kOptions) + "\npasslogfile=" + out_.File("twopass");
   {
     TCustomFFmpeg first;
-    Open(first, false, Source("short.avi"), {out_.File("pass1.avi")}, log + "\npass=1");
+    ASSERT_NO_FATAL_FAILURE(
+        Open(first, false, Source("short.avi"), {out_.File("pass1.avi")}, log + "\npass=1"));
     first.Start(false);
     ASSERT_FALSE(first.ExceptionRaised) << first.ExceptionMessage;
   }

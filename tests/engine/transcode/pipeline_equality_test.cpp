@@ -5,11 +5,13 @@
 // and the paths that reach the encoders differently: audio or video alone,
 // stream copy beside an encoder, join, two passes, a cut window, a resize,
 // a filter graph, crop and pad, deinterlacing, a source whose pictures
-// change size, audio sync, subtitles beside encoders and the limits.
+// change size, audio sync, subtitles beside encoders, the limits and two
+// outputs of one run.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -36,6 +38,7 @@ struct TEqualityCase {
   std::vector<const char*> encoders{};  // the case skips when this build lacks one
   bool join = false;
   bool twoPass = false;
+  const char* secondExtension = nullptr;  // a second output of the run, same options
 };
 
 // Option texts follow what each profile's preselected items give the engine.
@@ -122,9 +125,29 @@ const TEqualityCase kCases[] = {
     {"FrameLimit", {"av.avi"}, "avi", "vframes=10\nvcodec=mpeg4\nacodec=mp2"},
     {"FileSizeLimit", {"av.avi"}, "avi", "fs=60000\nvcodec=mpeg4\nacodec=mp2"},
     {"Shortest", {"v.avi", "a2.wav"}, "mkv", "shortest=1\nvcodec=mpeg4\nacodec=aac"},
+    {"TwoOutputs", {"av.avi"}, "mp4", "vcodec=mpeg4\nacodec=aac", "", {}, false, false, "avi"},
 };
 
 void PrintTo(const TEqualityCase& c, std::ostream* os) { *os << c.name; }
+
+struct TSourceFile {
+  const char* name;
+  TFixtureSpec spec;
+};
+
+const TSourceFile kSources[] = {
+    {"av.avi", {.container = "avi", .duration = 1.2}},
+    {"av2.avi", {.container = "avi", .duration = 0.8, .toneHz = 660}},
+    {"av3.avi", {.container = "avi", .duration = 3.2}},
+    {"v.avi", {.container = "avi", .duration = 1.2, .audio = false}},
+    {"changing.avi",
+     {.container = "avi", .duration = 1.2, .videoCodec = "mjpeg", .laterWidth = 128,
+      .laterHeight = 96}},
+    {"interlaced.avi", {.container = "avi", .duration = 1.2, .interlaced = true}},
+    {"late.mkv", {.container = "matroska", .duration = 1.2, .audioStart = 0.3}},
+    {"a.wav", {.container = "wav", .duration = 1.2, .video = false, .audioCodec = "pcm_s16le"}},
+    {"a2.wav", {.container = "wav", .duration = 2.0, .video = false, .audioCodec = "pcm_s16le"}},
+};
 
 class PipelineEqualityTest : public ::testing::TestWithParam<TEqualityCase> {
  protected:
@@ -134,37 +157,31 @@ class PipelineEqualityTest : public ::testing::TestWithParam<TEqualityCase> {
     mallopt(M_PERTURB, 0x55);
     EnsureLibrariesLoaded();
     media_ = new TempDir;
-    MakeMediaFile({.container = "avi", .duration = 1.2}, Source("av.avi"));
-    MakeMediaFile({.container = "avi", .duration = 0.8, .toneHz = 660}, Source("av2.avi"));
-    MakeMediaFile({.container = "avi", .duration = 3.2}, Source("av3.avi"));
-    MakeMediaFile({.container = "avi", .duration = 1.2, .audio = false}, Source("v.avi"));
-    MakeMediaFile({.container = "avi", .duration = 1.2, .videoCodec = "mjpeg", .laterWidth = 128,
-                   .laterHeight = 96},
-                  Source("changing.avi"));
-    MakeMediaFile({.container = "wav", .duration = 1.2, .video = false,
-                   .audioCodec = "pcm_s16le"},
-                  Source("a.wav"));
-    MakeMediaFile({.container = "wav", .duration = 2.0, .video = false,
-                   .audioCodec = "pcm_s16le"},
-                  Source("a2.wav"));
-    MakeMediaFile({.container = "avi", .duration = 1.2, .interlaced = true},
-                  Source("interlaced.avi"));
-    MakeMediaFile({.container = "matroska", .duration = 1.2, .audioStart = 0.3},
-                  Source("late.mkv"));
-    std::ofstream(Source("subs.srt")) << "1\n00:00:00,200 --> 00:00:00,700\nfirst\n\n"
-                                         "2\n00:00:00,800 --> 00:00:01,100\nsecond\n\n";
   }
   static void TearDownTestSuite() {
     delete media_;
     media_ = nullptr;
   }
-  static std::string Source(const std::string& name) { return media_->File(name); }
+  // The source of that name, made on first use: CTest runs each case alone.
+  static std::string Source(const std::string& name) {
+    const std::string path = media_->File(name);
+    if (std::filesystem::exists(path)) return path;
+    if (name == "subs.srt") {
+      std::ofstream(path) << "1\n00:00:00,200 --> 00:00:00,700\nfirst\n\n"
+                             "2\n00:00:00,800 --> 00:00:01,100\nsecond\n\n";
+      return path;
+    }
+    for (const TSourceFile& source : kSources)
+      if (name == source.name) MakeMediaFile(source.spec, path);
+    return path;
+  }
 
-  // One conversion of the case; pass 0 is a one-pass run. Returns the output.
-  std::string Convert(const TEqualityCase& c, bool singleLoop, int pass) {
+  // One conversion of the case; pass 0 is a one-pass run. Returns the outputs.
+  std::vector<std::string> Convert(const TEqualityCase& c, bool singleLoop, int pass) {
     const std::string mode = singleLoop ? "single" : "pipeline";
     const std::string target =
         out_.File(mode + "-" + std::to_string(pass) + "." + c.extension);
+    std::vector<std::string> targets = {target};
     TCustomFFmpeg e;
     e.Reinitialize();
     std::vector<std::string> errors;
@@ -185,12 +202,17 @@ class PipelineEqualityTest : public ::testing::TestWithParam<TEqualityCase> {
     } else {
       EXPECT_TRUE(OpenOutputFile(e, target)) << e.LastError;
     }
+    if (c.secondExtension) {
+      targets.push_back(out_.File(mode + "-second." + c.secondExtension));
+      ApplyOptionList(e, options, false);
+      EXPECT_TRUE(OpenOutputFile(e, targets.back())) << e.LastError;
+    }
     e.SingleLoop = singleLoop;
     e.Start(false);
     EXPECT_FALSE(e.ExceptionRaised) << mode << ": " << e.ExceptionMessage;
     EXPECT_TRUE(e.Finished) << mode;
     for (const std::string& line : errors) ADD_FAILURE() << mode << " logged: " << line;
-    return target;
+    return targets;
   }
 
   static TempDir* media_;
@@ -207,19 +229,21 @@ TEST_P(PipelineEqualityTest, PipelineWritesTheSingleLoopsPackets) {
   const std::vector<int> passes = c.twoPass ? std::vector<int>{1, 2} : std::vector<int>{0};
   for (int pass : passes) {
     SCOPED_TRACE("pass " + std::to_string(pass));
-    const std::string single = Convert(c, true, pass);
-    const std::string pipeline = Convert(c, false, pass);
+    const std::vector<std::string> single = Convert(c, true, pass);
+    const std::vector<std::string> pipeline = Convert(c, false, pass);
     if (HasFailure()) return;
-    const std::vector<TStreamPackets> expected = ReadPackets(single);
-    const std::vector<TStreamPackets> actual = ReadPackets(pipeline);
-    ASSERT_FALSE(expected.empty());
-    for (const TStreamPackets& s : expected) {
-      if (s.type == "video" || s.type == "audio") {
-        EXPECT_FALSE(s.packets.empty()) << s.type;
+    for (std::size_t output = 0; output < single.size(); ++output) {
+      const std::vector<TStreamPackets> expected = ReadPackets(single[output]);
+      const std::vector<TStreamPackets> actual = ReadPackets(pipeline[output]);
+      ASSERT_FALSE(expected.empty());
+      for (const TStreamPackets& s : expected) {
+        if (s.type == "video" || s.type == "audio") {
+          EXPECT_FALSE(s.packets.empty()) << s.type;
+        }
       }
+      EXPECT_EQ(FirstPacketDifference(expected, actual), "")
+          << "single loop / pipeline, " << c.name << " pass " << pass << " output " << output;
     }
-    EXPECT_EQ(FirstPacketDifference(expected, actual), "")
-        << "single loop / pipeline, " << c.name << " pass " << pass;
   }
 }
 
