@@ -242,7 +242,8 @@ bool ChainAccepts(TCustomFFmpeg& e, const OutputStream& ost, const AVFrame* pict
   if (ost.VideoCrop &&
       !PictureView(view, TPicture{}, AVPixelFormat(picture->format), ost.CropTop, ost.CropLeft))
     return ViewFailed(e, "error cropping picture");
-  CheckPictureFits(ost, picture, enc, ost.VideoResample && !e.FiltersEnabled && ost.ResampleContext);
+  const bool scale = ost.VideoResample && !e.FiltersEnabled && ost.ResampleContext;
+  CheckPictureFits(ost, picture, enc, scale);
   if (ost.VideoPad && !PictureView(view, TPicture{}, enc->pix_fmt, ost.PadTop, ost.PadLeft))
     return ViewFailed(e, "error padding picture");
   return true;

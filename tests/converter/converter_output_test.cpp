@@ -165,3 +165,33 @@ TEST_F(ConverterOutputTest, ConvertsWithTheAutomaticCodecThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pipeline encodes on threads of its own; what the libraries say there
+// (libx264 names every frame at the debug level) still belongs to the task.
+TEST_F(ConverterOutputTest, EncoderThreadLinesReachTheirTask) {
+  const int index = vcl_.AddInput(source_);
+  ASSERT_GE(index, 0) << vcl_.LastErrorMessage;
+  TOutputOptions out;
+  out.VideoCodec = "libx264";
+  out.AudioCodec = "mp2";
+  if (!vcl_.SetOutput(index, dir_->File("x264.mkv"), &out)) GTEST_SKIP() << "no libx264 here";
+  vcl_.SetLogLevel(llDebug);
+  recorder_.Attach(vcl_);
+  vcl_.StartConvert(1);
+  ASSERT_TRUE(recorder_.WaitForRunEnd());
+  vcl_.SetLogLevel(llInfo);
+  if (Unavailable(index)) GTEST_SKIP() << kUnavailable;
+  int ours = 0, unowned = 0;
+  for (const TRecordedEvent& e : recorder_.Events()) {
+    const bool frameLine =
+        e.text.find("[libx264 @") == 0 && e.text.find("]frame=") != std::string::npos;
+    if (e.kind != "log" || !frameLine) continue;
+    (e.index == index ? ours : unowned) += 1;
+  }
+  EXPECT_GT(ours, 100) << "one line per frame";
+  EXPECT_EQ(unowned, 0);
+}
+
+}  // namespace
