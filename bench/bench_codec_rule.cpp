@@ -8,6 +8,7 @@
 //
 // S (0.6) is the length of one measurement with one thread; the amount of
 // work is calibrated to it per codec and size.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +19,7 @@
 
 #include "bench/bench_stats.h"
 #include "bench/codec_speed.h"
+#include "bench/machine_share.h"
 #include "libbinding/ffapi.h"
 #include "tests/support/library_setup.h"
 
@@ -186,16 +188,17 @@ void MeasureCodec(const TArguments& a, const TCodecRow& row) {
 int Bench(const TArguments& a) {
   EnsureLibrariesLoaded();
   ff.av_log_set_level(AV_LOG_ERROR);
-  std::printf("%u processor cores, load averages %s; median of %d rounds\n"
+  std::printf("%u processor cores, %.2f of them free now, load averages %s; median of %d rounds\n"
               "fps: pictures (audio: encoder frames) a second; speed-up: fps over one "
               "thread's; cpu/wall: cores kept busy; cpu x: CPU time a frame over one "
               "thread's; bound: speed-up on idle cores at best, from each thread's CPU time\n",
-              std::thread::hardware_concurrency(), LoadAverages().c_str(), a.Rounds);
+              std::thread::hardware_concurrency(), FreeCores(1.0), LoadAverages().c_str(), a.Rounds);
   std::printf("%-11s %-8s %-10s %-9s %9s %8s %8s %6s %6s\n", "codec", "role", "size", "threads",
               "fps", "speed-up", "cpu/wall", "cpu x", "bound");
   for (const TCodecRow& row : kCodecs)
     if (a.Only.empty() || a.Only == row.Name) MeasureCodec(a, row);
-  std::printf("load averages at the end: %s\n", LoadAverages().c_str());
+  std::printf("at the end: %.2f cores free, load averages %s\n", FreeCores(1.0),
+              LoadAverages().c_str());
   return 0;
 }
 

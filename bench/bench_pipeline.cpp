@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 
 #include "bench/bench_stats.h"
 #include "bench/child_run.h"
+#include "bench/machine_share.h"
 #include "bench/pipeline_cases.h"
 #include "bench/queue_run.h"
 #include "converter/codec_threads.h"
@@ -258,10 +260,10 @@ int Bench(const TArguments& a) {
   });
   const TChildRun idle = MustRun("idle child", [] { return std::string(); });
   std::printf("fixture: %.0f s 640x480 25 fps h264 2 Mb/s + aac stereo 48000 Hz in MP4, %ld "
-              "bytes; %u processor cores, load averages %s; median of %d; a child that converts "
-              "nothing peaks at %.1f MB\n",
-              a.Seconds, FileSize(source), ProcessorCores(), LoadAverages().c_str(), a.Runs,
-              idle.MaxRssKb / 1024.0);
+              "bytes; median of %d; a child that converts nothing peaks at %.1f MB\n"
+              "%u processor cores, %.2f of them free now, load averages %s\n",
+              a.Seconds, FileSize(source), a.Runs, idle.MaxRssKb / 1024.0, ProcessorCores(),
+              FreeCores(1.0), LoadAverages().c_str());
   const std::vector<TPipelineCase> cases = PipelineCases();
   for (const TPipelineCase& c : cases)
     if (a.Case == "all" || a.Case == std::string(1, c.Id)) RunCase(c, a, source, dir.Path());
@@ -269,7 +271,8 @@ int Bench(const TArguments& a) {
     CopyFile(source, second);
     RunTwoFiles(cases.front(), a, source, second, dir.Path());
   }
-  std::printf("\nload averages at the end: %s\n", LoadAverages().c_str());
+  std::printf("\nat the end: %.2f cores free, load averages %s\n", FreeCores(1.0),
+              LoadAverages().c_str());
   return 0;
 }
 

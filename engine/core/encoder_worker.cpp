@@ -25,6 +25,8 @@ std::size_t BufferBytes(const AVFrame* frame) {
 TEncoderWorker::TEncoderWorker(TCustomFFmpeg& engine, AVCodecContext* encoder, bool keepStats,
                                std::size_t maxFrames)
     : engine_(engine), encoder_(encoder), keepStats_(keepStats), maxFrames_(maxFrames) {
+  // Run waits for the lock, so the thread is announced before it can log.
+  std::lock_guard lock(mutex_);
   thread_ = std::thread([this] { Run(); });
   engine_.AddHelperThread(thread_.get_id());
 }
