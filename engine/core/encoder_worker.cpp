@@ -1,5 +1,6 @@
 #include "engine/core/encoder_worker.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
 
@@ -24,7 +25,11 @@ std::size_t BufferBytes(const AVFrame* frame) {
 
 TEncoderWorker::TEncoderWorker(TCustomFFmpeg& engine, AVCodecContext* encoder, bool keepStats,
                                std::size_t maxFrames)
-    : engine_(engine), encoder_(encoder), keepStats_(keepStats), maxFrames_(maxFrames) {
+    : engine_(engine),
+      encoder_(encoder),
+      keepStats_(keepStats),
+      maxFrames_(std::max<std::size_t>(maxFrames, 1)),
+      batch_(std::max<std::size_t>(maxFrames_ / 4, 1)) {
   // Run waits for the lock, so the thread is announced before it can log.
   std::lock_guard lock(mutex_);
   thread_ = std::thread([this] { Run(); });
@@ -36,7 +41,8 @@ TEncoderWorker::~TEncoderWorker() {
     std::lock_guard lock(mutex_);
     quit_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
+  room_.notify_all();
   const std::thread::id id = thread_.get_id();
   thread_.join();
   engine_.RemoveHelperThread(id);
@@ -64,22 +70,33 @@ int TEncoderWorker::SendJob(TJob job, OutputStream* writer, std::size_t bytes) {
 }
 
 int TEncoderWorker::Push(TItem item) {
+  const bool end = !item.Frame && !item.Job;
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] {
+  const auto room = [&] {
     return failure_ < 0 || queue_.empty() ||
            (queue_.size() < maxFrames_ && queuedBytes_ + item.Bytes <= kMaxQueuedBytes);
-  });
+  };
+  if (!room()) {
+    urgent_ = true;  // a queue full of large pictures may be below the batch
+    work_.notify_one();
+    room_.wait(lock, room);
+  }
   if (failure_ < 0) return failure_;
   queuedBytes_ += item.Bytes;
   queue_.push_back(std::move(item));
+  if (end) urgent_ = true;
+  const bool wake = urgent_ || queue_.size() >= batch_;
   lock.unlock();
-  changed_.notify_all();
+  if (wake) work_.notify_one();
   return 0;
 }
 
 void TEncoderWorker::Finish() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return (queue_.empty() && !busy_) || quit_; });
+  if (queue_.empty() && !busy_) return;
+  urgent_ = true;
+  work_.notify_one();
+  room_.wait(lock, [&] { return (queue_.empty() && !busy_) || quit_; });
 }
 
 bool TEncoderWorker::Take(TEncodedPacket& out) {
@@ -100,18 +117,17 @@ std::string TEncoderWorker::FailureMessage() const {
   return failureMessage_;
 }
 
-bool TEncoderWorker::Busy() const {
-  std::lock_guard lock(mutex_);
-  return busy_ || !queue_.empty();
-}
-
 void TEncoderWorker::Run() {
   for (;;) {
     TItem item;
     bool skip = false;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+      // Woken for a batch of frames rather than for each one: fewer hand-
+      // overs between the cores. Once awake it works the queue off.
+      work_.wait(lock, [&] {
+        return quit_ || (!queue_.empty() && (busy_ || urgent_ || queue_.size() >= batch_));
+      });
       if (quit_) return;
       item = std::move(queue_.front());
       queue_.pop_front();
@@ -122,7 +138,7 @@ void TEncoderWorker::Run() {
       // loop encodes each frame before it reads on (a few frames at most).
       skip = failure_ < 0;
     }
-    changed_.notify_all();  // room in the queue
+    room_.notify_all();
     std::string message;
     int r = 0;
     if (!skip) {
@@ -133,15 +149,20 @@ void TEncoderWorker::Run() {
         message = failure.what();
       }
     }
+    item = TItem{};  // the frame's references go on this thread
     {
       std::lock_guard lock(mutex_);
-      busy_ = false;
       if (r < 0 && failure_ == 0) {
         failure_ = r;
         failureMessage_ = message;
       }
+      // Idle once the queue is worked off; the next batch wakes it again.
+      if (queue_.empty()) {
+        busy_ = false;
+        urgent_ = false;
+      }
     }
-    changed_.notify_all();
+    room_.notify_all();
   }
 }
 

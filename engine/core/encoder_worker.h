@@ -66,8 +66,6 @@ class TEncoderWorker {
   // a job's exception (empty for the encoder's own failures).
   int Failure() const;
   std::string FailureMessage() const;
-  // Whether a frame is queued or being encoded.
-  bool Busy() const;
 
   AVCodecContext* Encoder() const { return encoder_; }
 
@@ -88,12 +86,15 @@ class TEncoderWorker {
   AVCodecContext* const encoder_;
   const bool keepStats_;
   const std::size_t maxFrames_;
+  const std::size_t batch_;  // queued frames that wake an idle worker
   mutable std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // the worker waits here for frames
+  std::condition_variable room_;  // senders wait here for room, Finish for the end
+  bool urgent_ = false;           // wake for any frame: an end, a Finish, a full queue
   std::deque<TItem> queue_;
   std::deque<TEncodedPacket> ready_;
   std::size_t queuedBytes_ = 0;
-  bool busy_ = false;
+  bool busy_ = false;  // working the queue off: an item in hand or more queued
   bool quit_ = false;
   int failure_ = 0;
   std::string failureMessage_;
