@@ -21,13 +21,6 @@ struct TRunEnd {
   std::string Failure;
 };
 
-// SingleLoop is a property of the component, published here whether or not
-// the owner's class publishes it.
-class TBenchVCL : public TFFmpegVCL {
- public:
-  using TCustomFFmpegVCL::SetSingleLoop;
-};
-
 double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -44,7 +37,7 @@ rusage Usage() {
 
 TQueueTimes TimeQueueRun(const TQueueRun& run) {
   TRunEnd end;
-  TBenchVCL vcl;
+  TFFmpegVCL vcl;
   if (!vcl.LoadLibraries("")) throw std::runtime_error(vcl.LastErrorMessage);
   vcl.SetCodecThreadCount(run.CodecThreads);
   vcl.SetSingleLoop(run.SingleLoop);

@@ -16,21 +16,31 @@ constexpr int kThreadCapabilities =
     AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_OTHER_THREADS;
 
 // The automatic rule of a pipelined run. Audio codecs and codecs without
-// threads of their own run on one. For the others, by role and by how the
-// codec splits its work, from the smallest picture (width x height) on which
-// the budget's threads pay off; below it one thread, since the pipeline
-// already keeps the cores busy with the other stages.
+// threads of their own run on one: the pipeline already keeps the cores
+// busy with decoding and each encoder on threads of their own, so extra
+// codec threads pay only where they split a large picture cheaply. The rule
+// goes by the codec's kind of threads and the smallest picture (width x
+// height) from which the budget's threads pay off; the first capability the
+// codec has decides.
 //
-// Measured with bench_codec_rule on 2 cores (frames per second with 1 and
-// 2 threads; speed-up in brackets):
+// Measured with bench_codec_rule on 2 cores, speed-up of 2 threads over 1
+// (and the CPU time they cost, relative to 1 thread):
 //
-//   role     codec       threads  320x240        640x480        1280x720
-//   decode   h264        frame    see README     ...
+//   codec        role     threads  320x240       640x480       1280x720
+//   h264         decoder  frame    0.87 (1.73)   1.14 (1.26)   1.09 (1.37)
+//   h264         decoder  slice    1.00 (1.00)   1.01 (0.99)   0.83 (1.21)
+//   mpeg4        decoder  frame    0.70 (2.17)   0.88 (1.82)   1.12 (1.49)
+//   mpeg2video   decoder  slice    1.12 (1.35)   1.55 (1.07)   1.68 (1.03)
+//   mpeg4        encoder  slice    1.23 (1.27)   1.32 (1.20)   1.65 (1.01)
+//   mpeg2video   encoder  slice    1.41 (1.10)   1.66 (0.99)   1.83 (0.90)
+//   mpeg1video   encoder  slice    1.41 (1.11)   1.69 (0.97)   1.17 (1.29)
+//   libx264      encoder  own      1.49 (1.07)   1.15 (1.15)   1.17 (1.08)
+//   flv, wmv2, msmpeg4, h263 encoders and the sound codecs: no threads.
 //
-// Frame-threaded decoders gain at every size; slice-threaded encoders
-// (the libraries' MPEG family) only on large pictures, where a slice is
-// long enough to outweigh the hand-over; encoders that run threads of
-// their own (libx264) always.
+// Frame-threaded decoders gain little and cost much CPU beside a pipeline
+// (in the AVI case they made the conversion slower); slice threads of the
+// MPEG family pay from 640x480 on; libx264 gains at every size (left to
+// choose its own count it converted no faster and took more CPU time).
 struct TThreadRule {
   bool Decoder;
   int Capability;  // the first of these the codec has decides
@@ -38,11 +48,11 @@ struct TThreadRule {
 };
 
 constexpr TThreadRule kRules[] = {
-    {true, AV_CODEC_CAP_FRAME_THREADS, 0},
-    {true, AV_CODEC_CAP_SLICE_THREADS, 1280 * 720},
+    {true, AV_CODEC_CAP_FRAME_THREADS, -1},
+    {true, AV_CODEC_CAP_SLICE_THREADS, 640 * 480},
     {false, AV_CODEC_CAP_OTHER_THREADS, 0},
     {false, AV_CODEC_CAP_FRAME_THREADS, 0},
-    {false, AV_CODEC_CAP_SLICE_THREADS, 1280 * 720},
+    {false, AV_CODEC_CAP_SLICE_THREADS, 640 * 480},
 };
 
 // Contexts are opened by the run; one already open keeps its threads.

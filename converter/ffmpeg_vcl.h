@@ -25,6 +25,8 @@ class TFFmpegVCL : public TCustomFFmpegVCL {
   using TCustomFFmpegVCL::SetThreadPriority;
   using TCustomFFmpegVCL::CodecThreadCount;
   using TCustomFFmpegVCL::SetCodecThreadCount;
+  using TCustomFFmpegVCL::SingleLoop;
+  using TCustomFFmpegVCL::SetSingleLoop;
 
   using TCustomFFmpegVCL::OnBeforeHook;
   using TCustomFFmpegVCL::OnCustomHook;

@@ -26,7 +26,7 @@ if [ -d converter ] && ls tests/converter/*_test.cpp >/dev/null 2>&1; then
   cmake --build build-tsan -j "$jobs" --target $targets
   ctest --test-dir build-tsan/tests/converter --output-on-failure --timeout 900 -j "$jobs"
   # Only the pipeline's programs of that folder are built here.
-  ctest --test-dir build-tsan/tests/engine/transcode -R 'Pipeline(Control|Equality)Test' \
+  ctest --test-dir build-tsan/tests/engine/transcode -R 'Pipeline[A-Za-z]*Test' \
     --output-on-failure --timeout 900 -j "$jobs"
 fi
 

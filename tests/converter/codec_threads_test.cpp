@@ -36,17 +36,19 @@ TEST(AutomaticCodecThreads, FollowsTheCodecsWayOfSplittingWork) {
     int width, height, budget;
     int expected;  // -1: the budget
   } cases[] = {
-      // Frame-threaded decoders take the budget at any size.
-      {"h264", true, 320, 240, 2, -1},
-      {"mpeg4", true, 640, 480, 4, -1},
-      // Slice-threaded encoders only on large pictures.
-      {"mpeg4", false, 640, 480, 2, 1},
-      {"mpeg4", false, 1280, 720, 2, -1},
-      {"flv", false, 320, 240, 2, 1},
+      // Frame-threaded decoders cost more than they gain beside a pipeline.
+      {"h264", true, 640, 480, 2, 1},
+      {"mpeg4", true, 1280, 720, 2, 1},
+      // Slice threads of the MPEG family pay from 640x480 on.
+      {"mpeg2video", true, 320, 240, 2, 1},
+      {"mpeg2video", true, 720, 576, 2, -1},
+      {"mpeg4", false, 320, 240, 2, 1},
+      {"mpeg4", false, 640, 480, 4, -1},
+      {"flv", false, 1280, 720, 2, 1},
       // Sound codecs, and a budget of one, get one thread.
       {"mp2", false, 0, 0, 2, 1},
       {"aac", true, 0, 0, 2, 1},
-      {"h264", true, 640, 480, 1, 1},
+      {"mpeg2video", false, 1280, 720, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.codec) + (c.decoder ? " decoder " : " encoder ") +
@@ -64,7 +66,7 @@ TEST(ApplyCodecThreads, GivesARequestedCountToEveryThreadedCodec) {
   EnsureLibrariesLoaded();
   TCustomFFmpeg e;
   e.InputCodecContexts[0][0].reset(MakeContext("h264", true, 640, 480).release());
-  e.OutputCodecContexts[0][0].reset(MakeContext("mpeg4", false, 320, 240).release());
+  e.OutputCodecContexts[0][0].reset(MakeContext("mpeg4", false, 640, 480).release());
   e.OutputCodecContexts[0][1].reset(MakeContext("mp2", false).release());
   const auto threads = [&] {
     return std::to_string(e.InputCodecContexts[0][0]->thread_count) + " " +
@@ -74,7 +76,7 @@ TEST(ApplyCodecThreads, GivesARequestedCountToEveryThreadedCodec) {
   ApplyCodecThreads(e, 3, 1, 2);
   EXPECT_EQ(threads(), "3 3 1") << "a codec without threads keeps one";
   ApplyCodecThreads(e, 0, 1, 2);
-  EXPECT_EQ(threads(), "2 1 1") << "pipelined, automatic";
+  EXPECT_EQ(threads(), "1 2 1") << "pipelined, automatic";
   ApplyCodecThreads(e, 0, 2, 2);
   EXPECT_EQ(threads(), "1 1 1") << "two tasks at once share two cores";
   e.SingleLoop = true;
