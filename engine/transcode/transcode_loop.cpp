@@ -119,32 +119,8 @@ void ChoiceRange(const TCustomFFmpeg& e, const TRunTables& t, int current, int& 
   last = std::min(last, first + t.SegmentSize);
 }
 
-void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t);
-
-}  // namespace
-
-void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
-  StartEncoderWorkers(e, t);
-  try {
-    ReadAndProcess(e, t);
-    DrainDecoders(e, t);
-    SettleEncoderWorkers(e, t);
-  } catch (...) {
-    // A failure still ends the outputs: whatever was written stays readable.
-    StopEncoderWorkers(t);
-    WriteTrailers(e);
-    throw;
-  }
-  StopEncoderWorkers(t);
-  const std::string trailerFailure = WriteTrailers(e);
-  PrintReport(e, t, true);
-  CloseRunCodecs(e, t);
-  if (!trailerFailure.empty()) throw FFmpegException(trailerFailure);
-  if (!e.StopRequested) RefuseEmptyOutputs(e);
-}
-
-namespace {
-
+// Reads and processes packets until every input has ended, a limit is
+// reached or a stop is requested.
 void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
   e.TimerStart = ff.av_gettime_relative();
   TProgressClock progress{e.TimerStart};
@@ -201,6 +177,27 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
 }
 
 }  // namespace
+
+void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
+  StartEncoderWorkers(e, t);
+  try {
+    ReadAndProcess(e, t);
+    DrainDecoders(e, t);
+    SettleEncoderWorkers(e, t);
+  } catch (...) {
+    // A failure still ends the outputs: whatever was written stays readable.
+    StopEncoderWorkers(t);
+    WriteTrailers(e);
+    throw;
+  }
+  StopEncoderWorkers(t);
+  const std::string trailerFailure = WriteTrailers(e);
+  PrintReport(e, t, true);
+  CloseRunCodecs(e, t);
+  if (!trailerFailure.empty()) throw FFmpegException(trailerFailure);
+  if (!e.StopRequested) RefuseEmptyOutputs(e);
+}
+
 
 void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
   t.ReleaseStatsInputs();

@@ -1,18 +1,20 @@
 // Room engine/transcode: the main loop: input choice, timestamp correction,
-// packet processing, stream copy, progress and the video statistics. It may
+// packet processing, stream copy, the encoder pipeline, progress and the
+// video statistics. It may
 // call every other room of the engine; no room below it calls its loop.
 //
 // The transcode main loop over the tables SetupStreams built: reading,
-// timestamp correction, packet processing and progress, then the drain,
-// the trailers, the last report and closing the codecs.
+// timestamp correction, packet processing and progress, with the encoders
+// on threads of their own unless the engine's SingleLoop is set; then the
+// drain, the trailers, the last report and closing the codecs.
 #pragma once
 
 class TCustomFFmpeg;
 struct TRunTables;
 
 // Runs until every input has ended, a limit is reached or a stop is
-// requested; a stop still ends the outputs cleanly. Raises FFmpegException
-// on failure (the caller releases the tables).
+// requested; a stop still ends the outputs cleanly, and so does a failure,
+// which is then raised as FFmpegException (the caller releases the tables).
 void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t);
 
 // Frees the encoders (join mode: the first segment's) and then the decoders
