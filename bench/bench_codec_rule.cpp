@@ -21,6 +21,7 @@
 #include "bench/codec_speed.h"
 #include "bench/machine_share.h"
 #include "libbinding/ffapi.h"
+#include "bench/arguments.h"
 #include "tests/support/library_setup.h"
 
 namespace {
@@ -33,19 +34,11 @@ struct TArguments {
 
 TArguments Parse(int argc, char** argv) {
   TArguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--rounds" && hasValue)
-      a.Rounds = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--seconds" && hasValue)
-      a.TargetSeconds = std::max(0.05, std::atof(argv[++i]));
-    else if (arg == "--only" && hasValue)
-      a.Only = argv[++i];
-    else
-      throw std::runtime_error(
-          "usage: bench_codec_rule [--rounds N] [--seconds S] [--only NAME]");
-  }
+  ParseBenchOptions(
+      argc, argv, "usage: bench_codec_rule [--rounds N] [--seconds S] [--only NAME]",
+      {{"--rounds", [&](const char* v) { a.Rounds = std::max(1, std::atoi(v)); }},
+       {"--seconds", [&](const char* v) { a.TargetSeconds = std::max(0.05, std::atof(v)); }},
+       {"--only", [&](const char* v) { a.Only = v; }}});
   return a;
 }
 

@@ -17,6 +17,7 @@
 #include "bench/bench_stats.h"
 #include "bench/queue_run.h"
 #include "converter/codec_threads.h"
+#include "bench/arguments.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -31,19 +32,11 @@ struct TArguments {
 
 TArguments Parse(int argc, char** argv) {
   TArguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--runs" && hasValue)
-      a.Runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--seconds" && hasValue)
-      a.Seconds = std::max(0.2, std::atof(argv[++i]));
-    else if (arg == "--vcodec" && hasValue)
-      a.VideoCodec = argv[++i];
-    else
-      throw std::runtime_error(
-          "usage: bench_codec_threads [--runs N] [--seconds S] [--vcodec NAME]");
-  }
+  ParseBenchOptions(argc, argv,
+                    "usage: bench_codec_threads [--runs N] [--seconds S] [--vcodec NAME]",
+                    {{"--runs", [&](const char* v) { a.Runs = std::max(1, std::atoi(v)); }},
+                     {"--seconds", [&](const char* v) { a.Seconds = std::max(0.2, std::atof(v)); }},
+                     {"--vcodec", [&](const char* v) { a.VideoCodec = v; }}});
   return a;
 }
 

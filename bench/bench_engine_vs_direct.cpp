@@ -24,6 +24,7 @@
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
 #include "engine/output/output_file.h"
+#include "bench/arguments.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -43,19 +44,12 @@ struct TArguments {
 
 TArguments Parse(int argc, char** argv) {
   TArguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--runs" && hasValue)
-      a.Runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--seconds" && hasValue)
-      a.Seconds = std::max(0.2, std::atof(argv[++i]));
-    else if (arg == "--profile" && hasValue)
-      a.Profile = argv[++i];
-    else
-      throw std::runtime_error("usage: bench_engine_vs_direct [--runs N] [--seconds S] "
-                               "[--profile engine|direct]");
-  }
+  ParseBenchOptions(
+      argc, argv,
+      "usage: bench_engine_vs_direct [--runs N] [--seconds S] [--profile engine|direct]",
+      {{"--runs", [&](const char* v) { a.Runs = std::max(1, std::atoi(v)); }},
+       {"--seconds", [&](const char* v) { a.Seconds = std::max(0.2, std::atof(v)); }},
+       {"--profile", [&](const char* v) { a.Profile = v; }}});
   return a;
 }
 

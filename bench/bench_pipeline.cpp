@@ -24,6 +24,7 @@
 #include "bench/queue_run.h"
 #include "converter/codec_threads.h"
 #include "libbinding/ffapi.h"
+#include "bench/arguments.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -38,19 +39,11 @@ struct TArguments {
 
 TArguments Parse(int argc, char** argv) {
   TArguments a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (arg == "--runs" && hasValue)
-      a.Runs = std::max(1, std::atoi(argv[++i]));
-    else if (arg == "--seconds" && hasValue)
-      a.Seconds = std::max(0.2, std::atof(argv[++i]));
-    else if (arg == "--case" && hasValue)
-      a.Case = argv[++i];
-    else
-      throw std::runtime_error(
-          "usage: bench_pipeline [--runs N] [--seconds S] [--case a|b|c|d|all]");
-  }
+  ParseBenchOptions(argc, argv,
+                    "usage: bench_pipeline [--runs N] [--seconds S] [--case a|b|c|d|all]",
+                    {{"--runs", [&](const char* v) { a.Runs = std::max(1, std::atoi(v)); }},
+                     {"--seconds", [&](const char* v) { a.Seconds = std::max(0.2, std::atof(v)); }},
+                     {"--case", [&](const char* v) { a.Case = v; }}});
   const std::string known[] = {"a", "b", "c", "d", "all"};
   if (std::find(std::begin(known), std::end(known), a.Case) == std::end(known))
     throw std::runtime_error("--case takes a, b, c, d or all");

@@ -9,24 +9,12 @@
 #include <map>
 #include <stdexcept>
 
+#include "bench/library_checks.h"
 #include "libbinding/ffapi.h"
 
 namespace {
 
 constexpr AVRational kTimeBase{1, 25};
-
-void Check(int result, const char* step) {
-  if (result >= 0) return;
-  char text[128] = {};
-  ff.av_strerror(result, text, sizeof(text));
-  throw std::runtime_error(std::string(step) + ": " + text);
-}
-
-template <typename T>
-T* Need(T* p, const char* step) {
-  if (!p) throw std::runtime_error(std::string(step) + " failed");
-  return p;
-}
 
 double Now(clockid_t clock) {
   timespec t{};

@@ -6,25 +6,13 @@
 
 #include "bench/encoder_settings.h"
 #include "engine/core/library_handles.h"
+#include "bench/library_checks.h"
 #include "libbinding/ffapi.h"
 
 namespace {
 
 using TInputPtr = TOpenedInputPtr;
 using TOutputPtr = TOutputContextPtr;
-
-void Check(int result, const char* step) {
-  if (result >= 0) return;
-  char text[128] = {};
-  ff.av_strerror(result, text, sizeof(text));
-  throw std::runtime_error(std::string(step) + ": " + text);
-}
-
-template <typename T>
-T* Need(T* p, const char* step) {
-  if (!p) throw std::runtime_error(std::string(step) + " failed");
-  return p;
-}
 
 TCodecContextPtr OpenDecoder(const AVStream* st, int threads) {
   const AVCodec* codec = Need(ff.avcodec_find_decoder(st->codecpar->codec_id), "find decoder");

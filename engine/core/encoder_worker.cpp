@@ -13,15 +13,15 @@ namespace {
 // waits anyway. The byte bound covers large pictures.
 constexpr std::size_t kMaxQueuedBytes = std::size_t(48) << 20;
 
-std::size_t BufferBytes(const AVFrame* frame) {
+}  // namespace
+
+std::size_t FrameBufferBytes(const AVFrame* frame) {
   std::size_t bytes = 0;
   for (const AVBufferRef* buffer : frame->buf)
     if (buffer) bytes += buffer->size;
   for (int i = 0; i < frame->nb_extended_buf; ++i) bytes += frame->extended_buf[i]->size;
   return bytes;
 }
-
-}  // namespace
 
 TEncoderWorker::TEncoderWorker(TCustomFFmpeg& engine, AVCodecContext* encoder, bool keepStats,
                                std::size_t maxFrames)
@@ -56,7 +56,7 @@ int TEncoderWorker::Send(const AVFrame* frame, OutputStream* writer) {
     // A picture without buffers of its own is copied here, as the encoder
     // would copy it: its planes may be reused before the encoder runs.
     if (!item.Frame || ff.av_frame_ref(item.Frame.get(), frame) < 0) return AVERROR(ENOMEM);
-    item.Bytes = BufferBytes(item.Frame.get());
+    item.Bytes = FrameBufferBytes(item.Frame.get());
   }
   return Push(std::move(item));
 }

@@ -32,6 +32,9 @@ struct TEncodedPacket {
   std::string Stats;
 };
 
+// The bytes of the buffers `frame` holds (what it keeps alive in a queue).
+std::size_t FrameBufferBytes(const AVFrame* frame);
+
 class TEncoderWorker {
  public:
   // The thread starts at once and is announced to the engine, so that the

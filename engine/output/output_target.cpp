@@ -75,3 +75,7 @@ int WriteOutputHeader(TCustomFFmpeg& e, int file, AVDictionary** options) {
   }
   return ff.avformat_write_header(oc, options);
 }
+
+std::int64_t OutputWritePosition(AVFormatContext* oc) {
+  return oc && oc->pb ? ff.avio_seek(oc->pb, 0, SEEK_CUR) : 0;
+}

@@ -7,6 +7,7 @@
 // caller's decision.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class TCustomFFmpeg;
@@ -27,6 +28,9 @@ bool SameLocalFile(const std::string& libraryNameA, const std::string& libraryNa
 // that is free is created and opened now; an existing local file must be
 // writable and is opened by WriteOutputHeader. 0 or a negative library code.
 int OpenOutputTarget(AVFormatContext* oc);
+
+// How far oc has written its byte stream (0 without one).
+std::int64_t OutputWritePosition(AVFormatContext* oc);
 
 // True when oc's byte stream is still to be opened by WriteOutputHeader.
 bool OutputTargetPending(const AVFormatContext* oc);

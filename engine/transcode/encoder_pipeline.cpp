@@ -6,6 +6,7 @@
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_worker.h"
+#include "engine/output/output_target.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/input_choice.h"
@@ -38,10 +39,6 @@ bool KeepsStats(const TCustomFFmpeg& e, const TRunTables& t, const AVCodecContex
   for (const auto& ost : t.OutputStreams)
     if (ost->LogFile && e.OutputCodecContext(ost->FileIndex, ost->Index) == enc) return true;
   return false;
-}
-
-std::int64_t WritePosition(AVFormatContext* oc) {
-  return oc && oc->pb ? ff.avio_seek(oc->pb, 0, SEEK_CUR) : 0;
 }
 
 }  // namespace
@@ -86,7 +83,7 @@ void StopEncoderWorkers(TRunTables& t) {
 
 bool LimitsNear(TCustomFFmpeg& e, const TRunTables& t, int first, int last) {
   if (t.EncoderWorkers.empty()) return false;
-  if (e.LimitFileSize != 0 && WritePosition(e.OutputFiles[0]) + kSizeMargin >= e.LimitFileSize)
+  if (e.LimitFileSize != 0 && OutputWritePosition(e.OutputFiles[0]) + kSizeMargin >= e.LimitFileSize)
     return true;
   if (e.RecordingTime == std::numeric_limits<std::int64_t>::max()) return false;
   // Encoded sound is written behind what was sent; its time is bounded by

@@ -24,10 +24,6 @@
 
 namespace {
 
-std::int64_t WritePosition(AVFormatContext* oc) {
-  return oc && oc->pb ? ff.avio_seek(oc->pb, 0, SEEK_CUR) : 0;
-}
-
 // The progress step: at most one report per ProgressInterval. The clock is
 // monotonic, so a change of the system time neither stalls nor floods them.
 struct TProgressClock {
@@ -142,7 +138,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
     const int file = ChooseInputFile(e, t, current, smallestOpts);
     if (file < 0) break;
     if (double(e.RecordingTime) / 1000000 <= smallestOpts) break;
-    if (e.LimitFileSize != 0 && WritePosition(e.OutputFiles[0]) > e.LimitFileSize) break;
+    if (e.LimitFileSize != 0 && OutputWritePosition(e.OutputFiles[0]) > e.LimitFileSize) break;
 
     AVFormatContext* ic = e.InputFiles[file].get();
     const int r = ff.av_read_frame(ic, pkt);

@@ -9,18 +9,13 @@
 #include "engine/output/packet_writer.h"
 #include "engine/video/preview.h"
 #include "engine/transcode/quality_stats.h"
+#include "engine/transcode/stream_packets.h"
 #include "engine/core/run_tables.h"
 #include "libbinding/ffapi.h"
 
 namespace {
 
 constexpr char kVideoEncodingFailed[] = "Video encoding failed";
-
-AVPacket* StreamPacket(OutputStream& ost) {
-  if (!ost.OutPacket) ost.OutPacket.reset(ff.av_packet_alloc());
-  if (!ost.OutPacket) throw FFmpegException(kVideoEncodingFailed);
-  return ost.OutPacket.get();
-}
 
 void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* enc,
                       AVPacket* pkt, const char* stats) {
@@ -43,15 +38,14 @@ void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext*
 // whatever it has made so far is written. The preview shows the picture as
 // it is sent, since its packet may come out later.
 int EncodeVideoOnWorker(TCustomFFmpeg& e, OutputStream& ost, TEncoderWorker& worker,
-                        const AVCodecContext* enc, const AVFrame* frame, const TPicture* preview) {
+                        AVCodecContext* enc, const AVFrame* frame, const TPicture* preview) {
   if (frame && preview && e.PreviewFlags != 0) {
     const std::int64_t pts = frame->pts == AV_NOPTS_VALUE
                                  ? AV_NOPTS_VALUE
                                  : ff.av_rescale_q(frame->pts, enc->time_base, AV_TIME_BASE_Q);
     PreviewPicture(e, *preview, enc->pix_fmt, enc->width, enc->height, pts);
   }
-  const int r = worker.Send(frame, &ost);
-  if (!frame) worker.Finish();
+  const int r = SendToEncoder(ost, enc, frame);
   const int size = WriteVideoWorkerPackets(e, worker);
   if (r < 0) ThrowWorkerFailure(worker);
   return size;

@@ -256,9 +256,7 @@ void QueueChain(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, const 
   auto held = std::make_shared<TFramePtr>(ff.av_frame_alloc());
   if (!*held || ff.av_frame_ref(held->get(), picture) < 0)
     throw FFmpegException("Video encoding failed");
-  std::size_t bytes = 0;
-  for (const AVBufferRef* buffer : (*held)->buf)
-    if (buffer) bytes += buffer->size;
+  const std::size_t bytes = FrameBufferBytes(held->get());
   const std::int64_t firstPts = ost.SyncOpts;
   TEncoderWorker::TJob job = [&e, &ost, enc, held, inputQuality, count,
                               firstPts](TEncoderWorker& worker) {

@@ -7,6 +7,7 @@
 #include "libbinding/loader.h"
 #include "libbinding/unicode_protocol.h"
 #include "tests/support/av_handles.h"
+#include "tests/support/read_back.h"
 
 using namespace qv_fixture;
 
@@ -17,16 +18,6 @@ std::uint64_t Hash(const std::uint8_t* data, int size) {
   std::uint64_t h = 14695981039346656037ull;
   for (int i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
   return h;
-}
-
-const char* TypeName(AVMediaType type) {
-  switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return "video";
-    case AVMEDIA_TYPE_AUDIO: return "audio";
-    case AVMEDIA_TYPE_SUBTITLE: return "subtitle";
-    case AVMEDIA_TYPE_DATA: return "data";
-    default: return "other";
-  }
 }
 
 std::string Describe(const TPacketRecord& p) {
@@ -69,7 +60,7 @@ std::vector<TStreamPackets> ReadPackets(const std::string& path) {
   std::vector<TStreamPackets> streams(in->nb_streams);
   for (unsigned i = 0; i < in->nb_streams; ++i) {
     const AVStream* st = in->streams[i];
-    streams[i].type = TypeName(st->codecpar->codec_type);
+    streams[i].type = StreamTypeName(st->codecpar->codec_type);
     streams[i].codec = ff.avcodec_get_name(st->codecpar->codec_id);
     streams[i].timeBaseNum = st->time_base.num;
     streams[i].timeBaseDen = st->time_base.den;

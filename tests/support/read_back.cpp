@@ -12,20 +12,10 @@ using namespace qv_fixture;
 
 namespace {
 
-const char* TypeName(AVMediaType type) {
-  switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return "video";
-    case AVMEDIA_TYPE_AUDIO: return "audio";
-    case AVMEDIA_TYPE_SUBTITLE: return "subtitle";
-    case AVMEDIA_TYPE_DATA: return "data";
-    default: return "other";
-  }
-}
-
 TStreamReadBack Describe(AVFormatContext* in, AVStream* st) {
   const AVCodecParameters* par = st->codecpar;
   TStreamReadBack s;
-  s.type = TypeName(par->codec_type);
+  s.type = StreamTypeName(par->codec_type);
   s.codec = ff.avcodec_get_name(par->codec_id);
   if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
     const char* name = ff.av_get_pix_fmt_name(AVPixelFormat(par->format));
@@ -91,4 +81,14 @@ TReadBack ReadBack(const std::string& path) {
     r.streams[i].duration = double(last[i] - first[i]) * unit;
   }
   return r;
+}
+
+const char* StreamTypeName(int type) {
+  switch (type) {
+    case AVMEDIA_TYPE_VIDEO: return "video";
+    case AVMEDIA_TYPE_AUDIO: return "audio";
+    case AVMEDIA_TYPE_SUBTITLE: return "subtitle";
+    case AVMEDIA_TYPE_DATA: return "data";
+    default: return "other";
+  }
 }

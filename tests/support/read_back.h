@@ -32,3 +32,7 @@ struct TReadBack {
 // reads its stream information and every packet. Throws std::runtime_error
 // when the file cannot be opened or read.
 TReadBack ReadBack(const std::string& path);
+
+// The stream type names of TStreamReadBack::type for an AVMediaType value
+// ("other" for the rest).
+const char* StreamTypeName(int mediaType);
