@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -51,6 +52,9 @@ TForm7::TForm7(TOptionSettings& settings, IUserPrompts& prompts, QWidget* parent
 
   Label1 = new QLabel(QStringLiteral("请选择您要转换的影片格式："), this);
   suiListView1 = new QListWidget(this);
+  // Skins on a dark ground give the pictures a light tile by this name: the
+  // pictures carry dark lettering.
+  suiListView1->setObjectName(QStringLiteral("suiListView1"));
   suiListView1->setViewMode(QListView::IconMode);
   suiListView1->setIconSize(QSize(60, 60));
   // Long captions wrap onto up to three lines under their pictures.
@@ -81,8 +85,9 @@ TForm7::TForm7(TOptionSettings& settings, IUserPrompts& prompts, QWidget* parent
 
   connect(suiListView1, &QListWidget::itemSelectionChanged, this,
           &TForm7::suiListView1SelectItem);
-  connect(suiListView1, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem*) { suiListView1DblClick(); });
+  // Not itemDoubleClicked: that comes only for a profile, and a double click
+  // beside them, which leaves nothing selected, must tell so.
+  suiListView1->viewport()->installEventFilter(this);
   connect(suiButton1, &QPushButton::clicked, this, &TForm7::suiButton1Click);
   connect(suiButton2, &QPushButton::clicked, this, &TForm7::suiButton2Click);
 
@@ -144,6 +149,27 @@ bool TForm7::ChooseProfile() {
       return true;
     }
   }
+}
+
+bool TForm7::eventFilter(QObject* watched, QEvent* event) {
+  const bool press = event->type() == QEvent::MouseButtonPress;
+  const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+  if (watched != suiListView1->viewport() || !(press || doubleClick) ||
+      static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+    return QDialog::eventFilter(watched, event);
+  if (press &&
+      !suiListView1->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint()).isValid()) {
+    // A click beside the profiles leaves none chosen; going on then asks
+    // for one.
+    suiListView1->clearSelection();
+  }
+  if (doubleClick) {
+    // The first click of the pair has already chosen the profile under the
+    // mouse, or none beside the profiles.
+    suiListView1DblClick();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TForm7::showEvent(QShowEvent* event) {

@@ -40,7 +40,7 @@ class TForm7 : public QDialog {
   void FormShow();               // CatalogueResult "1" and the saved skin
   void suiListView1SelectItem(); // ProfileIndex from the selection
   void suiButton1Click();        // "下一步"
-  void suiListView1DblClick();   // same as "下一步"
+  void suiListView1DblClick();   // a double click in the list: same as "下一步"
   void suiButton2Click();        // "取消"
 
   QLabel* Label1 = nullptr;
@@ -54,6 +54,9 @@ class TForm7 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // In the list: a click beside the profiles clears the selection; a double
+  // click anywhere, on a profile or beside them, is suiListView1DblClick.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   TOptionSettings& settings_;

@@ -224,8 +224,9 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
   if (shownOnce_) return;
   shownOnce_ = true;
+  // The start-up lock was passed before this window was created
+  // (RunProgram, app/startup.h).
   BindWindowServices(*this);  // help menu, previews of converting rows
-  CheckStartupLock();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

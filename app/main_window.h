@@ -116,9 +116,6 @@ class TForm1 : public QWidget, public IAddHost {
   bool SetPrivilege(const QString& name, bool enable);
   void Button23Click();  // removes the temporary folder
 
-  // The start-up lock check run when the window is first shown.
-  void CheckStartupLock();
-
   // ---- Conversion events, on the user-interface thread --------------
 
   void JobProgress(TJobId job, std::int64_t convertedMs, std::int64_t totalMs);

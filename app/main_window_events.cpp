@@ -53,6 +53,7 @@ void TForm1::JobProgress(TJobId job, std::int64_t convertedMs, std::int64_t tota
   // A report that was on its way when the queue paused must not show the
   // row as converting again.
   SetStatus(row, PausedFlag ? rsPaused : rsConverting);
+  list_->SetWarning(row, QString());  // an earlier run's
   list_->item(row, qcProgress)->setData(kProgressRole, ProgressPercent(convertedMs, totalMs));
 }
 
@@ -64,10 +65,17 @@ void TForm1::JobEnded(TJobId job, const TJobEnd& end) {
   if (end.Outcome == joFinished) {
     list_->item(row, qcProgress)->setData(kProgressRole, 100);
     SetStatus(row, rsFinished);
+    // Finished from an incomplete source: "完成" with the warning sign,
+    // the reason in the tooltip and in the log.
+    list_->SetWarning(row, QString::fromStdString(end.Warning));
+    if (!end.Warning.empty()) LogBuffer().AppendEvent(row, llInfo, end.Warning);
   } else if (end.Outcome == joFailed) {
-    // A failure is shown as one, with the component's reason.
-    SetStatus(row, rsFailed, QString::fromStdString(end.Reason));
+    // A failure is shown as one, with its cause in Chinese; the component's
+    // own text goes to the log beside it.
+    const std::string& shown = end.UserReason.empty() ? end.Reason : end.UserReason;
+    SetStatus(row, rsFailed, QString::fromStdString(shown));
     LogBuffer().AppendEvent(row, llError, end.Reason);
+    if (shown != end.Reason) LogBuffer().AppendEvent(row, llError, shown);
   }
 }
 
@@ -85,7 +93,9 @@ void TForm1::RunEnded() {
   } else if (const int row = list_->SelectedRow(); row >= 0) {
     // Only a job that finished is shown as finished.
     const QVariant outcome = list_->item(row, qcNumber)->data(Qt::UserRole + 1);
-    if (outcome.isValid() && outcome.toInt() == joFinished) SetStatus(row, rsFinished);
+    if (outcome.isValid() && outcome.toInt() == joFinished) {
+      SetStatus(row, rsFinished, list_->Warning(row));
+    }
   }
   switch (TAfterQueueAction(afterQueue_->currentIndex())) {
     case aqNothing:

@@ -61,6 +61,7 @@ void TForm8::Button3Click() {
 void TForm8::Button2Click() {
   const QString outputDir = outputDir_ ? outputDir_() : QString();
   model_.Show(outputDir.toStdString(), settings_);
+  PreselectForSource(model_, durationReader_, settings_.SourceFileName);
   suiEdit1->setText(QString::fromStdString(model_.SourceFileName()));
   ShowLists();
   ShowFilters();

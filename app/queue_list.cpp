@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QStyle>
 #include <QUrl>
 
 #include "app/progress_delegate.h"
@@ -12,6 +13,9 @@
 #include "services/error_display.h"
 
 namespace {
+
+// The status cell's warning text (the tooltip may be replaced by others).
+constexpr int kWarningRole = Qt::UserRole + 2;
 
 QStringList LocalFiles(const QMimeData* mime) {
   QStringList files;
@@ -107,4 +111,18 @@ void TQueueList::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QTableWidget::keyPressEvent(event);
+}
+
+void TQueueList::SetWarning(int row, const QString& text) {
+  QTableWidgetItem* status = item(row, qcStatus);
+  // Without a mark to take away, the cell keeps whatever tooltip it has.
+  if (!status || (text.isEmpty() && status->data(kWarningRole).toString().isEmpty())) return;
+  status->setData(kWarningRole, text);
+  status->setIcon(text.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
+  status->setToolTip(text);
+}
+
+QString TQueueList::Warning(int row) const {
+  const QTableWidgetItem* status = item(row, qcStatus);
+  return status ? status->data(kWarningRole).toString() : QString();
 }

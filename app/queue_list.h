@@ -16,6 +16,12 @@ class TQueueList : public QTableWidget {
   void SelectRow(int row);
   // Exchanges the whole contents (every column) of rows a and b.
   void SwapRows(int a, int b);
+  // Marks the row's status cell with the warning sign, the text as its
+  // tooltip (a finished job whose source was incomplete); an empty text
+  // takes the mark away. The status text itself stays as it is.
+  void SetWarning(int row, const QString& text);
+  // The row's warning text; empty: none.
+  QString Warning(int row) const;
 
  signals:
   void FilesDropped(const QStringList& paths);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <thread>
 
 #include "app/add_commands.h"
@@ -13,8 +14,24 @@
 #include "converter/ui_handover.h"
 #include "mediainfo/window/media_info_window.h"
 #include "services/about_window.h"
+#include "services/error_display.h"
 #include "services/password_window.h"
+#include "services/stop_signals.h"
 #include "services/update_window.h"
+
+namespace {
+
+// Closes the modal windows from the top down (an error box, then the
+// password window, whose close is a refusal). A window that refuses to
+// close ends the walk.
+void CloseModalWindows() {
+  while (QWidget* top = QApplication::activeModalWidget()) {
+    top->close();
+    if (QApplication::activeModalWidget() == top) break;
+  }
+}
+
+}  // namespace
 
 const std::array<TWindowStep, 7> kWindowOrder{{
     {"TForm1", [](TProgramWindows& w) { w.Main = std::make_unique<TForm1>(); }},
@@ -51,4 +68,35 @@ TProgramWindows CreateWindows() {
                                                      *windows.Catalogue, *windows.Options,
                                                      RealUserPrompts(), main, &main));
   return windows;
+}
+
+int RunProgram(QApplication& app, const QStringList& files,
+               const std::vector<std::string>& lockFolders) {
+  TForm1* main = nullptr;
+  int signalled = 0;
+  TStopSignalWatcher stopSignals([&main, &signalled](int signal) {
+    if (signalled) return;
+    signalled = signal;
+    if (!main) return CloseModalWindows();  // the lock is still asking
+    main->close();
+    QCoreApplication::quit();  // also ends a modal dialog's loop
+  });
+  {
+    // Parentless: nothing else exists until the lock is passed.
+    TForm5 password;
+    if (!RunStartupLock(password, lockFolders))
+      return signalled ? 128 + signalled : kExitLockRefused;
+  }
+  if (signalled) return 128 + signalled;
+
+  InstallUserInterfaceHandOver();
+  TProgramWindows windows = CreateWindows();
+  main = windows.Main.get();
+  main->show();
+  if (!files.isEmpty())
+    QTimer::singleShot(0, main, [main, files] { GuardedCall([&] { main->AddFiles(files); }); });
+  int status = app.exec();
+  if (signalled) status = 128 + signalled;
+  RemoveUserInterfaceHandOver();
+  return status;
 }

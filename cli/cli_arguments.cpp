@@ -109,6 +109,8 @@ std::variant<TCliRequest, TUsageError> ParseProfileForm(const std::vector<std::s
       r.OutputDir = *v;
     } else if (a == "--overwrite") {
       r.Overwrite = true;
+    } else if (a == "--accept-incomplete") {
+      r.AcceptIncomplete = true;
     } else if (a == "-j") {
       const std::string* v = value();
       if (!v) return missing();
@@ -150,6 +152,8 @@ std::variant<TCliRequest, TUsageError> ParseRawForm(const std::vector<std::strin
       r.Join = true;
     } else if (a == "--overwrite" || a == "-y") {
       r.Overwrite = true;
+    } else if (a == "--accept-incomplete") {
+      r.AcceptIncomplete = true;
     } else if (a == "-v" && hasValue) {
       error = ParseLevel(args[++i], r);
     } else if (a == "-vf") {

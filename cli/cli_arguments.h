@@ -40,6 +40,9 @@ struct TCliRequest {
   std::optional<TCutFields> Cut;
   std::string OutputDir;  // empty: the default folder
   bool Overwrite = false;
+  // A file converted from an incomplete source counts as done (exit 0);
+  // without it such a file makes the exit status 1.
+  bool AcceptIncomplete = false;
   int Jobs = 1;
   TLogLevel LogLevel = llError;
   std::vector<std::string> Files;  // cmProfile, cmInfo (one)

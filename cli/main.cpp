@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   const TCliRequest& request = std::get<TCliRequest>(parsed);
+  if (const int locked = CheckStartupLock(request.Mode); locked != 0) return locked;
   switch (request.Mode) {
     case cmHelp:
       std::fputs(UsageText(), stdout);

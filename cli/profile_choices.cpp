@@ -22,6 +22,8 @@ std::optional<TChoiceError> ApplyChoices(const TCliRequest& request, bool oneFil
   TOptionDialogModel dialog;
   dialog.ResetCutBox(oneFile);
   if (!dialog.Show(outputDir, settings)) return TChoiceError{std::string(kNoProfileMessage)};
+  // The same preselection as the dialog's, before the user's choices.
+  PreselectForSource(dialog, vcl, settings.SourceFileName);
 
   for (bool encoders : {true, false})
     for (const auto& [list, item] : request.Sets) {

@@ -85,7 +85,8 @@ std::vector<TBoardRow> BoardRows(const TConversionQueue& queue,
 // The table and the exit status; files that never ran count as failed when
 // they have a reason and as stopped otherwise.
 int Report(std::vector<TFileRow>& files, const TConversionQueue& queue,
-           const TQueueOutcome& outcome, const TStartResult& started, int stopSignal) {
+           const TQueueOutcome& outcome, const TStartResult& started, int stopSignal,
+           bool acceptIncomplete) {
   if (!started.Ok) std::fprintf(stderr, "错误: %s\n", started.Message.c_str());
   for (TFileRow& file : files) {
     const int row = file.Job == kNoJob ? -1 : queue.RowOf(file.Job);
@@ -107,7 +108,8 @@ int Report(std::vector<TFileRow>& files, const TConversionQueue& queue,
     if (file.Board.State == rsFailed) failures.emplace_back(file.Argument, file.Reason);
   }
   PrintReport(table, failures);
-  return ExitStatusOf(table, stopSignal);
+  PrintIncompleteNote(table, acceptIncomplete);
+  return ExitStatusOf(table, stopSignal, acceptIncomplete);
 }
 
 }  // namespace
@@ -180,7 +182,8 @@ int RunProfileCommand(const TCliRequest& request, TStopSignal& stop) {
       outcome = RunJobs(queue, start, board, BoardRows(queue, batch), stop, started);
     for (const TBoardRow& row : outcome.Rows)
       if (!row.Output.empty()) reserved.push_back(row.Output);
-    const int batchStatus = Report(batch, queue, outcome, started, stop.Signal());
+    const int batchStatus = Report(batch, queue, outcome, started, stop.Signal(),
+                                 request.AcceptIncomplete);
     if (status == kExitOk || batchStatus > kExitFailed) status = batchStatus;
     queue.Clear();
   }

@@ -19,7 +19,7 @@ int TerminalWidth(std::FILE* out) {
 }  // namespace
 
 const char* RowStateText(TRowState state) {
-  static const char* const kTexts[] = {"等待", "转换中...", "完成", "失败", "停止"};
+  static const char* const kTexts[] = {"等待", "转换中...", "完成", "失败", "停止", "完成(不完整)"};
   return kTexts[state];
 }
 
@@ -68,8 +68,9 @@ void TProgressBoard::Terminated(int task, bool finished, bool exception, const s
                                 TClock::time_point now) {
   std::lock_guard g(lock_);
   if (task < 0 || task >= int(rows_.size())) return;
-  EndRow(rows_[task], finished ? rsFinished : exception ? rsFailed : rsStopped,
-         exception ? message : std::string(), finished);
+  const TRowState state = finished ? (message.empty() ? rsFinished : rsIncomplete)
+                                   : exception ? rsFailed : rsStopped;
+  EndRow(rows_[task], state, finished || exception ? message : std::string(), finished);
   // The component starts the next waiting task when one ends.
   StartNextWaiting(now);
 }
@@ -92,14 +93,19 @@ void TProgressBoard::Ended(int task, TRowState state, const std::string& message
 void TProgressBoard::EndRow(TBoardRow& row, TRowState state, const std::string& message,
                             bool showOutput) {
   row.State = state;
-  if (state == rsFailed) row.Message = message;
+  if (state == rsFailed || state == rsIncomplete) row.Message = message;
   if (state == rsFinished && row.TotalMs > 0) row.CurrentMs = row.TotalMs;
   EraseBlock();
   std::string line = std::string("[") + RowStateText(row.State) + "] " + row.Name;
   if (!row.Output.empty() && showOutput) line += " -> " + row.Output;
-  // A failure's message has come through the log already.
+  // A failure's message has come through the log already; the reason in
+  // Chinese follows in the final report.
   std::fprintf(options_.Out, "%s\n", line.c_str());
   std::fflush(options_.Out);
+  if (state == rsIncomplete) {
+    std::fprintf(options_.Err, "警告 [%s]: %s\n", row.Name.c_str(), message.c_str());
+    std::fflush(options_.Err);
+  }
 }
 
 void TProgressBoard::Log(int task, TLogLevel level, const std::string& message) {

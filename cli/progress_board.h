@@ -15,16 +15,19 @@
 
 #include "engine/core/engine_types.h"
 
-enum TRowState : int { rsWaiting, rsRunning, rsFinished, rsFailed, rsStopped };
+// rsIncomplete: finished, but its source held less than it declares or
+// changed while it was converted; the output is kept.
+enum TRowState : int { rsWaiting, rsRunning, rsFinished, rsFailed, rsStopped, rsIncomplete };
 
-// "完成", "失败", "停止" for the end states; "等待", "转换中..." otherwise.
+// "完成", "失败", "停止", "完成(不完整)" for the end states; "等待",
+// "转换中..." otherwise.
 const char* RowStateText(TRowState state);
 
 struct TBoardRow {
   std::string Name;    // shown on progress and error lines
   std::string Output;  // the output file
   TRowState State = rsWaiting;
-  std::string Message;  // why it failed
+  std::string Message;  // why it failed, or (rsIncomplete) what the source lacks
   std::int64_t CurrentMs = 0;
   std::int64_t TotalMs = -1;
   std::chrono::steady_clock::time_point Started{};
@@ -54,12 +57,14 @@ class TProgressBoard {
   void RunStarted(int concurrency, TClock::time_point now);
 
   void Progress(int task, std::int64_t currentMs, std::int64_t totalMs, TClock::time_point now);
+  // message: why it failed, or for a finished task the warning that its
+  // source was incomplete (the row then ends rsIncomplete).
   void Terminated(int task, bool finished, bool exception, const std::string& message,
                   TClock::time_point now);
   // For a run that tells when each task starts: the task starts now.
   void Started(int task, TClock::time_point now);
   // For such a run: the task ended in `state`; output is where its output
-  // is now (empty: none).
+  // is now (empty: none). message: why it failed, or the rsIncomplete warning.
   void Ended(int task, TRowState state, const std::string& message, const std::string& output);
   void Log(int task, TLogLevel level, const std::string& message);
   // A line of the program itself, on Err.

@@ -7,6 +7,9 @@
 #include <map>
 #include <system_error>
 
+#include "engine/output/packet_writer.h"
+#include "jobs/failure_reasons.h"
+
 namespace {
 
 // How often the display is refreshed while the run goes on.
@@ -69,7 +72,9 @@ TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
     board.Log(row(id), level, text);
   };
   queue.OnJobEnded = [&](TJobId id, const TJobEnd& end) {
-    board.Ended(row(id), RowStateOf(end.Outcome), end.Reason, end.OutputPath);
+    const bool incomplete = end.Outcome == joFinished && !end.Warning.empty();
+    board.Ended(row(id), incomplete ? rsIncomplete : RowStateOf(end.Outcome),
+                incomplete ? end.Warning : end.UserReason, end.OutputPath);
   };
   queue.OnRunEnded = [&](bool) {
     ended = true;
@@ -104,8 +109,17 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
     return outcome;
   }
   std::atomic<bool> ended{false};
-  vcl.OnLog = [&](int index, TLogLevel level, const std::string& msg) { board.Log(index, level, msg); };
+  outcome.WrittenPackets.assign(std::size_t(count), 0);
+  // What a failure's reason draws on: the last library error line and the
+  // converted time of each task (the events come one at a time).
+  std::vector<TFailureContext> contexts(static_cast<std::size_t>(count));
+  vcl.OnLog = [&](int index, TLogLevel level, const std::string& msg) {
+    if (level == llError && index >= 0 && index < count)
+      contexts[std::size_t(index)].LibraryLine = msg;
+    board.Log(index, level, msg);
+  };
   vcl.OnProgress = [&](int index, int, int, int current, float, float, std::int64_t, int total) {
+    if (index >= 0 && index < count) contexts[std::size_t(index)].ConvertedMs = current;
     board.Progress(index, current, total, TProgressBoard::TClock::now());
   };
   vcl.OnTerminate = [&](int index, bool finished, bool exception, const std::string& msg) {
@@ -114,7 +128,19 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
       stop.Wake();
       return;
     }
-    board.Terminated(index, finished, exception, msg, TProgressBoard::TClock::now());
+    try {
+      if (index < count)
+        outcome.WrittenPackets[std::size_t(index)] = WrittenOutputPackets(vcl.Tasks.Get(index), 0);
+    } catch (const std::exception&) {
+      // No such task: it wrote nothing.
+    }
+    // The reason in Chinese; the engine's own text came through the log.
+    const TFailureContext context =
+        index < count ? contexts[std::size_t(index)] : TFailureContext{};
+    const std::string shown = exception                 ? UserFailureReason(msg, context)
+                              : finished && !msg.empty() ? IncompleteSourceWarning(msg)
+                                                         : msg;
+    board.Terminated(index, finished, exception, shown, TProgressBoard::TClock::now());
   };
 
   const int threads = std::max(1, std::min(concurrency, count));
@@ -146,9 +172,22 @@ TResultRow ResultRowOf(const TBoardRow& row, const std::string& file) {
   return result;
 }
 
-int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal) {
+int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal, bool acceptIncomplete) {
   if (stopSignal != 0) return 128 + stopSignal;
-  for (const TResultRow& row : rows)
-    if (row.Status != RowStateText(rsFinished)) return kExitFailed;
+  for (const TResultRow& row : rows) {
+    if (row.Status == RowStateText(rsFinished)) continue;
+    if (acceptIncomplete && row.Status == RowStateText(rsIncomplete)) continue;
+    return kExitFailed;
+  }
   return kExitOk;
+}
+
+void PrintIncompleteNote(const std::vector<TResultRow>& rows, bool acceptIncomplete) {
+  if (acceptIncomplete) return;
+  for (const TResultRow& row : rows)
+    if (row.Status == RowStateText(rsIncomplete)) {
+      std::fputs("提示: 有文件的源文件不完整, 它的输出已保留; 用 --accept-incomplete 把它算作完成\n",
+                 stderr);
+      return;
+    }
 }

@@ -3,6 +3,7 @@
 // table and the exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct TQueueOutcome {
   std::vector<TBoardRow> Rows;  // by task index
   bool Interrupted = false;
   int Signal = 0;  // the stop signal that came, 0 none
+  // RunQueue: packets each task's first output received (0: at most a
+  // header), by task index.
+  std::vector<std::int64_t> WrittenPackets{};
 };
 
 // Installs the component's OnLog, OnProgress and OnTerminate (removed again
@@ -44,5 +48,10 @@ TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
 // A row's table line: its output and the size on disk, when the file exists.
 TResultRow ResultRowOf(const TBoardRow& row, const std::string& file);
 // 128 + the signal after a stop signal (130 Ctrl-C, 143 SIGTERM, 129
-// SIGHUP); else kExitFailed when any row did not finish; else kExitOk.
-int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal);
+// SIGHUP); else kExitFailed when any row did not finish, or finished from
+// an incomplete source without acceptIncomplete; else kExitOk.
+int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal,
+                 bool acceptIncomplete = false);
+// The hint after the table when a row finished from an incomplete source
+// and that was not accepted.
+void PrintIncompleteNote(const std::vector<TResultRow>& rows, bool acceptIncomplete);

@@ -69,25 +69,41 @@ std::string TakeDisableFlags(const std::string& text, TOutputOptions& out) {
 // stopped one keeps its partial output under a free name; a failed one
 // leaves nothing.
 void KeepOutput(TBoardRow& row, const std::string& written, const std::string& target,
-                bool replace) {
+                bool replace, bool holdsFrames) {
   row.Output.clear();
   if (written == target) {
-    row.Output = target;
+    const std::string local = LocalOutputName(target);
+    row.Output = local.empty() ? target : local;
     return;
   }
   TKeptOutput kept;
-  if (row.State == rsFinished) {
+  if (row.State == rsFinished || row.State == rsIncomplete) {
     kept = KeepFinishedOutput(written, target, replace);
     if (!kept.Ok) {
       row.State = rsFailed;
       row.Message = target + ": " + kept.Reason;
     }
   } else if (row.State == rsStopped) {
-    kept = KeepPartialOutput(written, target);
+    kept = KeepPartialOutput(written, target, holdsFrames);
   } else {
     DiscardOutput(written);
   }
   row.Output = kept.Path;
+}
+
+// The muxer an "f" line of the output's options forces; empty: none.
+std::string ForcedFormat(const std::string& optionListText) {
+  std::string format;
+  for (const auto& [name, value] : OptionLines(optionListText))
+    if (name == "f") format = value;
+  return format;
+}
+
+// The folder of a local path, "." for a bare name.
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 constexpr const char* kStoppedWhileOpening = "打开输入文件时已停止, 没有写出文件";
@@ -127,20 +143,27 @@ class TStopWhileOpening {
 }  // namespace
 
 int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
-  for (const TRawInput& input : request.Inputs)
-    if (SameFile(input.FileName, request.Output))
-      return Fail("输出文件不能是输入文件: " + request.Output, kExitUsage);
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(std::filesystem::path(request.Output), ec);
-  if (!request.Overwrite && existed)
-    return Fail("输出文件已存在: " + request.Output + " (用 --overwrite 覆盖)");
-
   TJobLog log;
   TFFmpegVCL vcl;
   vcl.OnLog = [&](int, TLogLevel level, const std::string& msg) {
     if (request.LogLevel >= llInfo) PrintLogLine(request.LogLevel, level, msg);
   };
   if (!EnsureCodecLibraries(vcl, log)) return Fail(vcl.LastErrorMessage);
+  // Every local name the libraries accept ("file:" ones too) is looked at
+  // as the file it names; a link there is a file of that name.
+  const std::string outputPath = LocalOutputName(request.Output);
+  for (const TRawInput& input : request.Inputs) {
+    const std::string inputPath = LocalOutputName(input.FileName);
+    if (SameFile(inputPath.empty() ? input.FileName : inputPath,
+                 outputPath.empty() ? request.Output : outputPath))
+      return Fail("输出文件不能是输入文件: " + request.Output, kExitUsage);
+  }
+  std::error_code ec;
+  const bool existed =
+      !outputPath.empty() &&
+      std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(outputPath), ec));
+  if (!request.Overwrite && existed)
+    return Fail("输出文件已存在: " + request.Output + " (用 --overwrite 覆盖)");
   // Refused before anything opens: the engine would pass over them.
   std::vector<std::string> texts{request.OutputOptions};
   for (const TRawInput& input : request.Inputs) texts.push_back(input.Options);
@@ -171,12 +194,17 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
   out.FileName = request.Output;
   out.ExtOptions = TakeDisableFlags(request.OutputOptions, out);
   out.Join = request.Join;
-  // Written beside the target and moved there only when finished.
-  const std::string written = WritesThroughTemporaryFile(request.Output)
-                                  ? TemporaryOutputName(request.Output)
-                                  : request.Output;
-  if (!vcl.SetOutput(task, written, &out))
+  // Written beside the target and moved there only when finished. What
+  // killed runs left in that folder goes first.
+  const bool throughTemporary =
+      WritesThroughTemporaryFile(request.Output, ForcedFormat(out.ExtOptions));
+  if (throughTemporary) RemoveStaleTemporaries(FolderOf(outputPath));
+  const std::string written =
+      throughTemporary ? TemporaryOutputName(request.Output) : request.Output;
+  if (!vcl.SetOutput(task, written, &out)) {
+    if (throughTemporary) DiscardOutput(written);
     return Fail("Cannot convert: " + WithTargetName(vcl.LastErrorMessage, written, request.Output));
+  }
 
   std::string name;
   for (const TRawInput& input : request.Inputs) name += (name.empty() ? "" : " + ") + input.FileName;
@@ -190,10 +218,12 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
 
   TBoardRow ended = outcome.Rows.at(0);
   ended.Message = WithTargetName(ended.Message, written, request.Output);
-  KeepOutput(ended, written, request.Output, existed && request.Overwrite);
+  KeepOutput(ended, written, request.Output, existed && request.Overwrite,
+             !outcome.WrittenPackets.empty() && outcome.WrittenPackets[0] > 0);
   const std::vector<TResultRow> table{ResultRowOf(ended, name)};
   std::vector<std::pair<std::string, std::string>> failures;
   if (ended.State == rsFailed) failures.emplace_back(name, ended.Message);
   PrintReport(table, failures);
-  return ExitStatusOf(table, outcome.Signal);
+  PrintIncompleteNote(table, request.AcceptIncomplete);
+  return ExitStatusOf(table, outcome.Signal, request.AcceptIncomplete);
 }

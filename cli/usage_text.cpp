@@ -8,9 +8,10 @@ const char* UsageText() {
   quorvex-cli --info FILE
   quorvex-cli --set-lock | --clear-lock
   quorvex-cli --profile N [--set LIST=ITEM]... [--filters hflip,vflip,negate]
-              [--cut HH:MM:SS-HH:MM:SS] [--out DIR] [--overwrite] [-j N] [-v LEVEL] FILE...
+              [--cut HH:MM:SS-HH:MM:SS] [--out DIR] [--overwrite] [--accept-incomplete]
+              [-j N] [-v LEVEL] FILE...
   quorvex-cli [INPUT OPTIONS] -i INPUT [[INPUT OPTIONS] -i INPUT]... [--join]
-              [OUTPUT OPTIONS] [--overwrite] [-v LEVEL] OUTPUT
+              [OUTPUT OPTIONS] [--overwrite] [--accept-incomplete] [-v LEVEL] OUTPUT
 
 转换类型:
   --profile N        按第 N 个转换类型(见 --list-profiles)及其默认选项转换
@@ -38,6 +39,9 @@ const char* UsageText() {
   --clear-lock       取消启动密码
 
 其它:
+  --accept-incomplete
+                     源文件不完整(比文件头声明的短, 或转换时大小改变)时仍算完成;
+                     否则保留输出文件, 给出警告, 退出状态为 1
   -v LEVEL           日志级别 0 到 4 (默认 1: 只显示错误; 2 起显示库的信息行)
   Ctrl-C             停止转换; 已开始的输出文件正常结束 (SIGTERM, SIGHUP 同样)
 
@@ -45,7 +49,7 @@ const char* UsageText() {
 不留下文件; 停止的转换保留已转换的部分 (目标文件已存在时使用 "(New_n)" 新文件名)。
 一个输出文件不会是队列中的源文件或另一个文件的输出文件。
 
-退出状态: 0 全部完成, 1 有文件失败, 2 用法错误, 130 被 Ctrl-C 停止,
+退出状态: 0 全部完成, 1 有文件失败或源文件不完整, 2 用法错误, 130 被 Ctrl-C 停止,
           143 被 SIGTERM 停止, 129 被 SIGHUP 停止
 )usage";
 }

@@ -20,5 +20,8 @@ using TProgressEvent =
     std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
                        float AQuality, float ABitRate, std::int64_t ACurrentSize,
                        int ATotalOutputDuration)>;
+// AMessage: the error when AException; for a finished task the engine's
+// note that its source was incomplete (TCustomFFmpeg::IncompleteSource),
+// usually empty.
 using TTerminateEvent =
     std::function<void(int AIndex, bool AFinished, bool AException, const std::string& AMessage)>;

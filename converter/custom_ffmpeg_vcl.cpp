@@ -375,8 +375,9 @@ void TCustomFFmpegVCL::DoTerminate(TCustomFFmpeg* ASender) {
     if (TTerminateEvent handler = OnTerminate.Get()) {
       // The run's bookkeeping goes on whatever the handler does.
       try {
+        const bool note = ASender->Finished && !ASender->ExceptionRaised;
         handler(TaskIndex(ASender), ASender->Finished, ASender->ExceptionRaised,
-                ASender->ExceptionMessage);
+                note ? ASender->IncompleteSource : ASender->ExceptionMessage);
       } catch (...) {
       }
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/core/engine_types.h"
 #include "engine/core/log_levels.h"
 #include "converter/log_list.h"
 #include "libbinding/loader.h"
@@ -50,6 +51,25 @@ std::string FormatLogMessage(const char* format, va_list args) {
   return text;
 }
 
+// Lines the libraries write at the error level that do not make a run fail
+// and leave nothing wrong in its output: they are warnings to the user,
+// logged at the information level. The MPEG program-stream muxer reports
+// each packet that goes out late against its mux rate (hundreds in a
+// DVD/SVCD/MPEG run that ends with a playable file).
+struct TWarningLine {
+  const char* Part;  // found anywhere in the line
+};
+constexpr TWarningLine kWarningLines[] = {
+    {"buffer underflow st="},
+};
+
+int LineLevel(int level, const std::string& line) {
+  if (level != EngineLevelError) return level;
+  for (const TWarningLine& w : kWarningLines)
+    if (line.find(w.Part) != std::string::npos) return EngineLevelInfo;
+  return level;
+}
+
 void Deliver(TLogRouting& routing, std::thread::id threadId, int level, const std::string& line) {
   const bool onUserInterfaceThread = threadId == routing.userInterfaceThread.load();
   // By position: a handler on this thread may register or unregister.
@@ -84,7 +104,11 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     const std::thread::id threadId = std::this_thread::get_id();
     const std::vector<std::string> lines =
         routing.logBuffers.Append(threadId, LogContextPrefix(context), FormatLogMessage(format, args));
-    for (const std::string& line : lines) Deliver(routing, threadId, engineLevel, line);
+    for (const std::string& line : lines) {
+      // A line taken for a warning may fall below the level asked for.
+      const int lineLevel = LineLevel(engineLevel, line);
+      if (lineLevel <= LibraryLogLevel()) Deliver(routing, threadId, lineLevel, line);
+    }
   } catch (...) {
     // A line that cannot be delivered is lost; the library must not unwind.
   }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <utility>
 
+#include "engine/output/packet_writer.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/library_folder.h"
 #include "jobs/safe_output.h"
 #include "jobs/task_rebuild.h"
@@ -18,6 +20,8 @@ struct TConversionQueue::TRunJob {
   bool TargetExisted = false;
   std::string OutputError;  // why the output could not be opened
   bool Announced = false;
+  std::int64_t ConvertedMs = 0;  // the last progress report
+  std::string LibraryError;      // the last library line at the error level
 };
 
 struct TConversionQueue::TRunState {
@@ -195,6 +199,8 @@ TStartResult TConversionQueue::Start(const TStartOptions& options) {
     result.FailedJob = rebuilt.FailedSlot >= 0 ? ids_[rebuilt.FailedSlot] : kNoJob;
     result.Message = rebuilt.Message;
     vcl_.ClearTasks();  // their outputs were never written
+    for (const TRebuiltTask& task : rebuilt.Tasks)
+      if (task.WrittenName != task.OutputName) DiscardOutput(task.WrittenName);
     return result;
   }
 
@@ -270,9 +276,10 @@ void TConversionQueue::DeliverLog(int task, TLogLevel level, const std::string& 
   std::string line = text;
   if (run_->Active && task >= 0 && task < int(run_->Jobs.size())) {
     AnnounceStartedUpTo(std::max<int>(vcl_.NextIndex, task + 1));
-    const TRunJob& job = run_->Jobs[task];
+    TRunJob& job = run_->Jobs[task];
     id = job.Id;
     line = WithTargetName(text, job.Written, job.Target);
+    if (level == llError) job.LibraryError = line;
   }
   Raise(OnJobLog, id, level, line);
 }
@@ -281,6 +288,7 @@ void TConversionQueue::DeliverProgress(int task, int convertedMs, int totalMs) {
   std::lock_guard delivery(vcl_.Lock);
   if (!run_->Active || task < 0 || task >= int(run_->Jobs.size())) return;
   AnnounceStartedUpTo(std::max<int>(vcl_.NextIndex, task + 1));
+  run_->Jobs[task].ConvertedMs = convertedMs;
   Raise(OnJobProgress, run_->Jobs[task].Id, std::int64_t(convertedMs), std::int64_t(totalMs),
         ProgressPercent(convertedMs, totalMs));
 }
@@ -302,6 +310,7 @@ void TConversionQueue::DeliverEnd(int task, bool finished, bool exception,
   } else if (finished) {
     end.Outcome = joFinished;
     end.OutputPath = job.Target;
+    if (!message.empty()) end.Warning = IncompleteSourceWarning(message);
     if (throughTemporary) {
       // Only a file that was there before the run and that the user chose to
       // overwrite is replaced.
@@ -316,12 +325,25 @@ void TConversionQueue::DeliverEnd(int task, bool finished, bool exception,
   } else {
     end.Outcome = joStopped;
     if (throughTemporary) {
-      const TKeptOutput kept = KeepPartialOutput(job.Written, job.Target);
+      const TKeptOutput kept = KeepPartialOutput(job.Written, job.Target, HoldsFrames(task));
       end.OutputPath = kept.Path;
       if (!kept.Ok) end.Reason = job.Target + ": " + kept.Reason;
     }
   }
+  if (end.Outcome == joFailed) {
+    const int row = RowOf(job.Id);
+    const TOutputOptions* output = row >= 0 ? &slots_[std::size_t(row)].OutputOptions : nullptr;
+    end.UserReason = UserFailureReason(end.Reason, {output, job.ConvertedMs, job.LibraryError});
+  }
   Raise(OnJobEnded, job.Id, end);
+}
+
+bool TConversionQueue::HoldsFrames(int task) const {
+  try {
+    return WrittenOutputPackets(vcl_.Tasks.Get(task), 0) > 0;
+  } catch (const std::exception&) {
+    return false;  // no such task: it wrote nothing
+  }
 }
 
 void TConversionQueue::DeliverRunEnd() {

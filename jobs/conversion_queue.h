@@ -22,9 +22,10 @@
 //
 // Outputs are written to a hidden temporary file beside the target and
 // moved to the target only when the job finished, so a failed or stopped
-// conversion never destroys a file that was there before. No job writes
-// a queued source or another job's output: such a name gets the next free
-// "(New_n)" name whatever the existing-output policy.
+// conversion never destroys a file that was there before (safe_output.h);
+// a stopped job keeps a partial output only when it received packets. No
+// job writes a queued source or another job's output: such a name gets the
+// next free "(New_n)" name whatever the existing-output policy.
 #pragma once
 
 #include <array>
@@ -51,7 +52,7 @@ inline constexpr TJobId kNoJob = -1;
 enum TJobOutcome : int {
   joFinished,  // converted to its end; the output is under its target name
   joFailed,    // an error; Reason says which, no output is left
-  joStopped,   // stopped by the user; a partial output may be kept
+  joStopped,   // stopped by the user; a partial output may be kept, never as the target
 };
 
 // One row of the queue as the windows show it.
@@ -89,8 +90,15 @@ struct TStartResult {
 struct TJobEnd {
   TJobOutcome Outcome = joStopped;
   std::string Reason;  // joFailed: the engine's or the system's reason
-  // Where the output is now: the target for a finished job, the target or a
-  // "(New_n)" name for a kept partial output; empty when none is left.
+  // joFailed: the cause in Chinese for the user (jobs/failure_reasons.h);
+  // Reason stays in the log.
+  std::string UserReason;
+  // joFinished: "源文件不完整：…" when the source held less than it declares
+  // or changed while it was converted; the output is kept. Empty: none.
+  std::string Warning;
+  // Where the output is now: the target (or a "(New_n)" name) for a finished
+  // job, "<name>(未完成)<ext>" or a "(未完成_n)" name for a kept partial
+  // output, which holds frames or samples; empty when none is left.
   std::string OutputPath;
 };
 
@@ -181,6 +189,8 @@ class TConversionQueue {
   void DeliverProgress(int task, int convertedMs, int totalMs);
   void DeliverEnd(int task, bool finished, bool exception, const std::string& message);
   void DeliverRunEnd();
+  // The task's run wrote packets to its output (more than a header).
+  bool HoldsFrames(int task) const;
   std::vector<std::string> ReservedNames() const;
 
   TFFmpegVCL vcl_;

@@ -8,9 +8,11 @@
 
 namespace {
 
+// A link is a file of that name, also when it leads nowhere: an output
+// never writes through it.
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec);
+  return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(path), ec));
 }
 
 // Names of files that do not exist yet are compared as written, once made

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "engine/video/picture_shape.h"
 #include "jobs/job_records.h"
 
 std::optional<std::int64_t> ReadSourceDurationUs(TFFmpegVCL& vcl, const std::string& source) {
@@ -16,4 +17,28 @@ std::optional<std::int64_t> ReadSourceDurationUs(TFFmpegVCL& vcl, const std::str
   const std::int64_t duration = context ? context->duration : -1;
   vcl.RemoveTask(task);
   return duration == AV_NOPTS_VALUE ? -1 : duration;
+}
+
+std::optional<double> ReadSourceDisplayAspect(TFFmpegVCL& vcl, const std::string& source) {
+  TOptionSettings settings;
+  settings.SourceFileName = source;
+  const TInputOptions input = InputOptionsFor(settings);
+  const int task = vcl.AddInput(source, &input);
+  if (task < 0) return std::nullopt;
+  std::optional<double> aspect;
+  if (const AVFormatContext* context = vcl.InputContext(task))
+    for (unsigned i = 0; i < context->nb_streams && !aspect; ++i) {
+      const AVStream* st = context->streams[i];
+      if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+          (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        continue;
+      if (const double a = StreamDisplayAspect(st); a > 0) aspect = a;
+    }
+  vcl.RemoveTask(task);
+  return aspect;
+}
+
+void PreselectForSource(TOptionDialogModel& dialog, TFFmpegVCL& vcl, const std::string& source) {
+  if (dialog.AudioOnlyMode()) return;
+  dialog.PreselectForSourceShape(ReadSourceDisplayAspect(vcl, source));
 }

@@ -22,9 +22,10 @@ std::vector<std::string> QueuedSources(const TJobSlots& slots) {
   return sources;
 }
 
+// A link, even one that leads nowhere, is a file of that name.
 bool Exists(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::exists(std::filesystem::path(path), ec);
+  return std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(path), ec));
 }
 
 }  // namespace
@@ -39,6 +40,8 @@ TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::
     return result;
   }
   vcl.ClearTasks();
+  // Temporaries of runs that were killed; those of live runs stay.
+  if (throughTemporaryFiles) RemoveStaleTemporaries(outputDir);
   std::vector<std::string> reserved = QueuedSources(slots);
   reserved.insert(reserved.end(), reservedNames.begin(), reservedNames.end());
   for (int slot = 0; slot < kJobSlotCount; ++slot) {
@@ -69,7 +72,9 @@ TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::
         RebuildQueueOutputName(outputDir, job.OutputOptions.FileName, policy, reserved);
     reserved.push_back(rebuilt.OutputName);
     rebuilt.TargetExisted = Exists(rebuilt.OutputName);
-    rebuilt.WrittenName = throughTemporaryFiles && WritesThroughTemporaryFile(rebuilt.OutputName)
+    rebuilt.WrittenName = throughTemporaryFiles && WritesThroughTemporaryFile(
+                                                       rebuilt.OutputName,
+                                                       job.OutputOptions.FileFormat)
                               ? TemporaryOutputName(rebuilt.OutputName)
                               : rebuilt.OutputName;
     rebuilt.OutputOpened = vcl.SetOutput(task, rebuilt.WrittenName, &job.OutputOptions);

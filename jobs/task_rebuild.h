@@ -43,8 +43,9 @@ struct TRebuildResult {
 // ignored: that task then ends at once with the engine's message when it is
 // started. No output takes the name of a queued source, of an output named
 // before it in this rebuild or of a `reserved` name. With
-// throughTemporaryFiles every output that can be is opened under a
-// temporary name (safe_output.h). A ".avs" source whose description shows
+// throughTemporaryFiles the temporaries killed runs left in outputDir are
+// removed first, and every output that can be is opened under a temporary
+// name (safe_output.h). A ".avs" source whose description shows
 // the failed-script duration is registered with the frame server and added
 // again, up to five times; a failed registration does not end the start.
 TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::string& outputDir,

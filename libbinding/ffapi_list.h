@@ -26,6 +26,8 @@
   X(av_dict_get) \
   X(av_dict_set) \
   X(av_dict_set_int) \
+  X(av_display_rotation_get) \
+  X(av_display_rotation_set) \
   X(av_div_q) \
   X(av_find_nearest_q_idx) \
   X(av_frame_alloc) \
@@ -209,7 +211,10 @@
   X(av_read_play) \
   X(av_sdp_create) \
   X(av_seek_frame) \
+  X(av_guess_sample_aspect_ratio) \
   X(av_stream_get_parser) \
+  X(av_stream_get_side_data) \
+  X(av_stream_new_side_data) \
   X(av_write_frame) \
   X(av_write_trailer) \
   X(av_codec_get_id) \

@@ -1,8 +1,12 @@
 # Running and installing the program. The application folder is the
 # executable's folder, so skins and help sit beside the program: in the
 # build folder (copied after each build) and in <prefix>/lib/quorvex when
-# installed, with <prefix>/bin/quorvex a link to it. The desktop finds the
-# entry and the icon under <prefix>/share.
+# installed, with <prefix>/bin/quorvex a relative link to it. The desktop
+# finds the entry and the icon under <prefix>/share.
+#
+# Every destination is relative and every path made by code is taken from
+# the prefix at install time, so `cmake --install build --prefix P` puts all
+# of it under P (and under $DESTDIR/P when staged) and nothing elsewhere.
 include(GNUInstallDirs)
 
 set(QUORVEX_APP_DIR ${CMAKE_INSTALL_LIBDIR}/quorvex)
@@ -18,15 +22,21 @@ install(TARGETS quorvex RUNTIME DESTINATION ${QUORVEX_APP_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skins/ DESTINATION ${QUORVEX_APP_DIR}/skins
   FILES_MATCHING PATTERN "*.sui")
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/help/ DESTINATION ${QUORVEX_APP_DIR}/help)
-install(CODE "
-  set(bin \"\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}\")
-  file(MAKE_DIRECTORY \"\${bin}\")
-  file(RELATIVE_PATH target \"${CMAKE_INSTALL_FULL_BINDIR}\" \"${CMAKE_INSTALL_FULL_LIBDIR}/quorvex/quorvex\")
-  file(REMOVE \"\${bin}/quorvex\")
-  file(CREATE_LINK \"\${target}\" \"\${bin}/quorvex\" SYMBOLIC)
-  message(STATUS \"Installing: \${bin}/quorvex -> \${target}\")
-")
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/quorvex.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/quorvex.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The command link and the desktop entry are made at install time, from the
+# prefix given then (install_time.cmake).
+file(RELATIVE_PATH QUORVEX_BIN_TO_APP
+  /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${QUORVEX_APP_DIR}/quorvex)
+install(CODE "
+  set(QUORVEX_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(QUORVEX_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  set(QUORVEX_BIN_TO_APP \"${QUORVEX_BIN_TO_APP}\")
+  set(QUORVEX_DESKTOP_ENTRY \"${CMAKE_SOURCE_DIR}/packaging/quorvex.desktop\")
+  include(\"${CMAKE_SOURCE_DIR}/packaging/install_time.cmake\")
+")
+
+# The install as the README describes it, into a fresh prefix.
+add_test(NAME install_under_prefix
+  COMMAND bash ${CMAKE_SOURCE_DIR}/packaging/check_install.sh ${CMAKE_BINARY_DIR})

@@ -304,6 +304,12 @@ inline constexpr std::string_view kX1Items[] = {
     "普通视频4:3模式", "宽屏视频16:9模式",
 };
 inline constexpr TItemSet kX1{"X1", kX1Items};
+// X1 for a source whose shape is near neither of its items: the first item
+// keeps the source's own shape.
+inline constexpr std::string_view kKeepAspectItem = "保持原比例";
+inline constexpr std::string_view kX1KeepItems[] = {
+    kKeepAspectItem, "普通视频4:3模式", "宽屏视频16:9模式",
+};
 
 inline constexpr std::string_view kC1Items[] = {
     "立体声", "单声道",

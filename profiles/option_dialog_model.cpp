@@ -1,5 +1,23 @@
 #include "profiles/option_dialog_model.h"
 
+#include <cmath>
+
+#include "profiles/item_sets.h"
+
+namespace {
+
+// The display shape each item of the aspect list X1 gives.
+struct TAspectShape {
+  std::string_view Item;
+  double Aspect;
+};
+constexpr TAspectShape kAspectShapes[] = {
+    {"普通视频4:3模式", 4.0 / 3.0},
+    {"宽屏视频16:9模式", 16.0 / 9.0},
+};
+
+}  // namespace
+
 bool TOptionDialogModel::Show(std::string_view outputDir, TOptionSettings& settings) {
   // Cleared: empty source box and lists, clear filter boxes.
   source_.clear();
@@ -85,6 +103,9 @@ void TOptionDialogModel::SetSourceDuration(std::optional<std::int64_t> durationU
     source_duration_ = prefill->SourceDuration;
     cut_.Fields = prefill->Fields;
   } else {
+    // Unknown for this source: an earlier file's duration must not judge
+    // its cut window, so the duration check is skipped.
+    source_duration_.clear();
     cut_.Fields = FailedOpenCutFields();
   }
 }
@@ -103,4 +124,25 @@ TSelection TOptionDialogModel::Selection() const {
 std::optional<std::string> TOptionDialogModel::Accept(TOptionSettings& settings) {
   if (cut_.Enabled) NormalizeCutFields(cut_.Fields);
   return ApplySelection(Selection(), settings);
+}
+
+void TOptionDialogModel::PreselectForSourceShape(std::optional<double> displayAspect) {
+  if (!displayAspect || !(*displayAspect > 0) || audio_only_) return;
+  const std::span<const std::string_view> items = lists_[olAspect].Items;
+  if (items.data() != std::span<const std::string_view>(kX1Items).data()) return;
+  const TAspectShape* nearest = nullptr;
+  double distance = 0;
+  for (const TAspectShape& shape : kAspectShapes) {
+    const double d = std::abs(std::log(*displayAspect / shape.Aspect));
+    if (!nearest || d < distance) {
+      nearest = &shape;
+      distance = d;
+    }
+  }
+  if (nearest && distance < std::log1p(kNearShape)) {
+    selected_[olAspect] = FindItem(items, nearest->Item);
+    return;
+  }
+  lists_[olAspect] = TListCell{kX1.Name, kX1KeepItems, kKeepAspectItem};
+  selected_[olAspect] = 0;
 }

@@ -62,9 +62,20 @@ class TOptionDialogModel {
   const TCutFields& CutFields() const { return cut_.Fields; }
 
   // The duration reading's outcome: the source's container duration in µs, or nullopt
-  // when the source could not be opened (stop fields empty, SourceDuration kept).
+  // when the source could not be opened. A negative (unknown) duration or a failed
+  // open leaves the stop fields and SourceDuration empty, which skips the duration
+  // check of the cut window.
   void SetSourceDuration(std::optional<std::int64_t> durationUs);
   const std::string& SourceDuration() const { return source_duration_; }
+
+  // The source's shape as players show it (width / height, upright), or
+  // nullopt when unknown: the aspect list preselects its item nearest that
+  // shape; when none is within kNearShape the list gets "保持原比例" first
+  // and selects it. The dialog and the command line call it after Show.
+  // 1.85:1 cinema (4 % from 16:9) still takes the 16:9 item with thin
+  // borders; 5:4 (7 % from 4:3), 3:2 and 2.39:1 keep their own shape.
+  static constexpr double kNearShape = 0.05;
+  void PreselectForSourceShape(std::optional<double> displayAspect);
 
   // The dialog's state as ApplySelection reads it.
   TSelection Selection() const;

@@ -29,6 +29,7 @@ constexpr TTextMapping kFrameRateMappings[] = {
 constexpr TTextMapping kAspectMappings[] = {
     {"普通视频4:3模式", "4:3"},
     {"宽屏视频16:9模式", "16:9"},
+    {"保持原比例", ""},
     {"无", ""},
 };
 

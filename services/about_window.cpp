@@ -22,14 +22,36 @@ QFont SongFont(int pixels) {
 TLinkLabel::TLinkLabel(const QString& text, QString address, QWidget* parent)
     : QLabel(text, parent), address_(std::move(address)) {
   setCursor(Qt::PointingHandCursor);
-  SetHovered(false);
+  ResetColours();
+  ShowColours();
+}
+
+void TLinkLabel::ResetColours() {
+  // Only the values: restyling now would take the colours of the skin that
+  // is still applied.
+  linkColor_ = QColor(Qt::blue);
+  hoverColor_ = QColor(Qt::red);
+}
+
+void TLinkLabel::ShowColours() { SetHovered(hovered_); }
+
+void TLinkLabel::SetLinkColor(const QColor& colour) {
+  if (!colour.isValid() || colour == linkColor_) return;
+  linkColor_ = colour;
+  SetHovered(hovered_);
+}
+
+void TLinkLabel::SetHoverColor(const QColor& colour) {
+  if (!colour.isValid() || colour == hoverColor_) return;
+  hoverColor_ = colour;
+  SetHovered(hovered_);
 }
 
 void TLinkLabel::SetHovered(bool hovered) {
   hovered_ = hovered;
-  // Set on the label itself so a skin's sheet does not take the colours.
-  setStyleSheet(hovered ? QStringLiteral("color: red; text-decoration: underline;")
-                        : QStringLiteral("color: blue; text-decoration: underline;"));
+  // Set on the label itself so a skin's text colour does not take the link's.
+  const QColor colour = hovered ? hoverColor_ : linkColor_;
+  setStyleSheet(QStringLiteral("color: %1; text-decoration: underline;").arg(colour.name()));
 }
 
 void TLinkLabel::enterEvent(QEnterEvent* event) {
@@ -79,4 +101,9 @@ void TForm4::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TForm4::FormShow() { ApplySavedSkin(this); }
+void TForm4::FormShow() {
+  // The skin's sheet sets its own link colours while it is applied.
+  for (TLinkLabel* link : {web_, mail_}) link->ResetColours();
+  ApplySavedSkin(this);
+  for (TLinkLabel* link : {web_, mail_}) link->ShowColours();
+}

@@ -10,10 +10,9 @@
 namespace {
 
 constexpr char kPrompt[] = "请输入您设置的密码：";
-constexpr char kWrong[] = "输入的密码错误,请和本机管理人员联系！";
 
-void ShowWrongPasswordBox(QWidget* parent) {
-  QMessageBox::critical(parent, QStringLiteral("错误"), QString::fromUtf8(kWrong));
+void ShowLockErrorBox(QWidget* parent, const QString& message) {
+  QMessageBox::critical(parent, QStringLiteral("错误"), message);
 }
 
 }  // namespace
@@ -23,7 +22,7 @@ bool IsAltF4(const QKeyEvent& event) {
   return event.key() == Qt::Key_F4 && mods == Qt::AltModifier;
 }
 
-TForm5::TForm5(QWidget* parent) : QDialog(parent), ShowWrongPassword(ShowWrongPasswordBox) {
+TForm5::TForm5(QWidget* parent) : QDialog(parent), ShowLockError(ShowLockErrorBox) {
   setWindowTitle(QStringLiteral("密码窗口"));
   setFixedSize(344, 203);
   auto* label = new QLabel(QString::fromUtf8(kPrompt), this);  // Label1
@@ -63,8 +62,12 @@ void TForm5::FormShow() {
 
 void TForm5::suiButton2Click() {
   const std::string entry = edit_->text().toStdString();
-  const bool right = LockEntryMatches(ReadLockKey(), entry);
-  if (!right) ShowWrongPassword(this);
+  const TLockVerdict verdict =
+      CheckLockEntry(lock_ ? *lock_ : ReadLockState(LockFolders()), entry);
+  const bool right = verdict == TLockVerdict::Opens;
+  if (!right)
+    ShowLockError(this, QString::fromUtf8(verdict == TLockVerdict::Damaged ? kLockDamagedMessage
+                                                                           : kLockWrongMessage));
   refused_ = !right;
   closingByCheck_ = true;
   if (right)
@@ -103,8 +106,10 @@ void TForm5::reject() {
   QDialog::reject();
 }
 
-bool RunStartupLock(TForm5& form) {
-  if (!ReadLockKey().Present) return true;
+bool RunStartupLock(TForm5& form, const std::vector<std::string>& lockFolders) {
+  TLockState lock = ReadLockState(lockFolders);
+  if (!lock.On()) return true;
+  form.SetLock(std::move(lock));
   form.exec();
   return !form.Refused();
 }

@@ -22,10 +22,16 @@ QString ReadSteps(TIniFile& ini, const QString& defaultFolder) {
     Store(ini, defaultFolder);
     return defaultFolder;
   }
-  const QString stored = ini.ReadString(kOutPathSection, kOutPathKey, kMissingValue);
-  if (!stored.isEmpty() && stored != kMissingValue) {
-    MakePath(stored);
-    return stored;
+  const TIniFile::TValue stored = ini.Read(kOutPathSection, kOutPathKey);
+  if (stored.State == TIniFile::vsUnreadable) {
+    // The stored folder is still in the file for the user to mend; this run
+    // writes to the default folder without replacing it.
+    MakePath(defaultFolder);
+    return defaultFolder;
+  }
+  if (stored.State == TIniFile::vsFound && !stored.Text.isEmpty() && stored.Text != kMissingValue) {
+    MakePath(stored.Text);
+    return stored.Text;
   }
   if (!QFileInfo(defaultFolder).isDir() && !QDir().mkdir(defaultFolder))
     throw std::runtime_error("cannot make " + defaultFolder.toStdString());
@@ -44,7 +50,8 @@ QString ReadOutputFolder(TIniFile& ini, const QString& defaultFolder) {
     // The default folder whatever went wrong; a file that cannot be written
     // only means the choice is not kept.
     QDir().mkpath(defaultFolder);
-    ini.WriteString(kOutPathSection, kOutPathKey, defaultFolder);
+    if (ini.Read(kOutPathSection, kOutPathKey).State != TIniFile::vsUnreadable)
+      ini.WriteString(kOutPathSection, kOutPathKey, defaultFolder);
     return defaultFolder;
   }
 }

@@ -17,6 +17,8 @@ QString DefaultOutputFolder();
 //   - no settings file: the default folder (with its parents), stored;
 //   - a stored folder (neither empty nor "Error"): that folder, its missing
 //     parents made too;
+//   - a stored value that cannot be decoded: the default folder (with its
+//     parents), not stored, so the file keeps the user's value;
 //   - otherwise the default folder, made as a single folder, stored.
 // Any failure on the way ends in the default folder (with its parents),
 // stored when the file can be written. defaultFolder is DefaultOutputFolder()

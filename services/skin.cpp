@@ -1,5 +1,6 @@
 #include "services/skin.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QWidget>
 
@@ -24,10 +25,26 @@ QString SkinStyleSheet(const QString& value) {
   }
   QFile file(AppFolder() + QString::fromUtf8(entry->Look.data(), qsizetype(entry->Look.size())));
   if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.readAll());
+  // Style-sheet cost grows faster than the text (see kMaxSkinFileBytes), and
+  // every window pays it again at each showing: a file above the limit is
+  // refused before it is read.
+  if (file.size() > kMaxSkinFileBytes) {
+    qWarning().noquote() << QStringLiteral(
+                                "skin file %1 is %2 bytes, more than the %3 a skin may "
+                                "have; the design look is used")
+                                .arg(file.fileName())
+                                .arg(file.size())
+                                .arg(kMaxSkinFileBytes);
+    return {};
+  }
+  // Bounded also for a file that grows or reports no size (a pipe).
+  return QString::fromUtf8(file.read(kMaxSkinFileBytes));
 }
 
 void ApplySkin(QWidget* window, const QString& value) {
+  // Pictures the sheets name (the check marks); they live in this static
+  // library, which this keeps linked in.
+  Q_INIT_RESOURCE(skin_images);
   window->setStyleSheet(SkinStyleSheet(value));
 }
 

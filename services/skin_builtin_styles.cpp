@@ -32,6 +32,13 @@ QMenu::item { padding: 4px 22px; }
 QMenu::item:selected { background: #3875d7; color: white; border-radius: 4px; }
 QMenu::item:disabled { color: #a0a0a0; }
 QMenu::separator { height: 1px; background: #cccccc; margin: 3px 8px; }
+QCheckBox { background: transparent; spacing: 5px; margin-right: 8px; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #6e6e73; border-radius: 2px; background: #ffffff; }
+QCheckBox::indicator:hover { border-color: #3b82d6; }
+QCheckBox::indicator:checked { image: url(:/skin/check-dark.svg); }
+QCheckBox::indicator:disabled { border-color: #c8c8c8; background: #ececec; }
+QCheckBox::indicator:checked:disabled { image: url(:/skin/check-disabled.svg); }
+QCheckBox:disabled { color: #a0a0a0; }
 )";
 
 // Luna: beige faces, blue title accents, rounded bordered buttons.
@@ -58,6 +65,13 @@ QMenu { background: white; border: 1px solid #aca899; color: #000; }
 QMenu::item { padding: 3px 20px; }
 QMenu::item:selected { background: #316ac5; color: white; }
 QMenu::separator { height: 1px; background: #aca899; margin: 2px 2px; }
+QCheckBox { background: transparent; spacing: 5px; margin-right: 8px; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #1c5180; border-radius: 2px; background: #ffffff; }
+QCheckBox::indicator:hover { border-color: #f8b636; }
+QCheckBox::indicator:checked { image: url(:/skin/check-dark.svg); }
+QCheckBox::indicator:disabled { border-color: #c9c7ba; background: #f4f3ee; }
+QCheckBox::indicator:checked:disabled { image: url(:/skin/check-disabled.svg); }
+QCheckBox:disabled { color: #aca899; }
 )";
 
 // Soft lilac plastic with thick raised edges.
@@ -83,6 +97,13 @@ QMenu { background: #f7f5fc; border: 2px solid #a394d1; border-radius: 8px; colo
 QMenu::item { padding: 4px 22px; }
 QMenu::item:selected { background: #7d6bb5; color: white; border-radius: 6px; }
 QMenu::separator { height: 2px; background: #d6d0e6; margin: 3px 6px; }
+QCheckBox { background: transparent; spacing: 5px; margin-right: 8px; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #6a5aa6; border-radius: 2px; background: #fcfbff; }
+QCheckBox::indicator:hover { border-color: #7d6bb5; }
+QCheckBox::indicator:checked { image: url(:/skin/check-dark.svg); }
+QCheckBox::indicator:disabled { border-color: #cfc9e0; background: #ebe8f2; }
+QCheckBox::indicator:checked:disabled { image: url(:/skin/check-disabled.svg); }
+QCheckBox:disabled { color: #aaa4bd; }
 )";
 
 // Dark navy night look with bright blue edges.
@@ -110,6 +131,16 @@ QMenu::item { padding: 4px 22px; }
 QMenu::item:selected { background: #3d7dd8; color: white; }
 QMenu::separator { height: 1px; background: #34578f; margin: 3px 6px; }
 QMessageBox QLabel { color: #e6eefc; }
+QCheckBox { background: transparent; spacing: 5px; margin-right: 8px; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #8fb0e0; border-radius: 2px; background: #0a1630; }
+QCheckBox::indicator:hover { border-color: #8fc1ff; }
+QCheckBox::indicator:checked { image: url(:/skin/check-light.svg); }
+QCheckBox::indicator:disabled { border-color: #3f5f94; background: #13223f; }
+QCheckBox::indicator:checked:disabled { image: url(:/skin/check-disabled.svg); }
+TLinkLabel { qproperty-linkColor: #8fc1ff; qproperty-hoverColor: #ff8a8a; }
+QListWidget#suiListView1::item { background: #dde8f8; color: #0a1630; border-radius: 6px; }
+QListWidget#suiListView1::item:selected { background: #3d7dd8; color: #ffffff; }
+QCheckBox:disabled { color: #5d6f92; }
 )";
 
 // Frosted light-blue glass: translucent gradients and round panes.
@@ -136,6 +167,13 @@ QMenu { background: #f3f9ff; border: 1px solid #7fb2e5; border-radius: 8px; colo
 QMenu::item { padding: 4px 22px; }
 QMenu::item:selected { background: #4a90d9; color: white; border-radius: 6px; }
 QMenu::separator { height: 1px; background: #a9cbee; margin: 3px 8px; }
+QCheckBox { background: transparent; spacing: 5px; margin-right: 8px; }
+QCheckBox::indicator { width: 13px; height: 13px; border: 1px solid #2f6fb0; border-radius: 2px; background: #ffffff; }
+QCheckBox::indicator:hover { border-color: #4a90d9; }
+QCheckBox::indicator:checked { image: url(:/skin/check-dark.svg); }
+QCheckBox::indicator:disabled { border-color: #b7cde3; background: #f0f6fc; }
+QCheckBox::indicator:checked:disabled { image: url(:/skin/check-disabled.svg); }
+QCheckBox:disabled { color: #8ba3bd; }
 )";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kBuiltIn{{

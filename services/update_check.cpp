@@ -38,19 +38,28 @@ TUpdateDownload::TUpdateDownload(QObject* parent) : QObject(parent), manager_(th
   });
 }
 
+void TUpdateDownload::Cancel() {
+  ++generation_;
+  limit_.stop();
+  if (!reply_) return;
+  QNetworkReply* old = reply_;
+  reply_.clear();
+  old->disconnect(this);
+  old->abort();
+  old->deleteLater();
+}
+
 void TUpdateDownload::Start(const QUrl& url, const QString& target) {
-  if (reply_) {
-    QNetworkReply* old = reply_;
-    reply_.clear();
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
-  }
+  Cancel();
   target_ = target;
   if (!IsWebLink(url.toString())) {
     // Reported like any other failure, after the caller has set up.
     QMetaObject::invokeMethod(
-        this, [this] { emit Finished(false); }, Qt::QueuedConnection);
+        this,
+        [this, generation = generation_] {
+          if (generation == generation_) emit Finished(false);
+        },
+        Qt::QueuedConnection);
     return;
   }
   QNetworkRequest request(url);

@@ -44,9 +44,13 @@ class TUpdateDownload : public QObject {
   void SetTimeLimit(int milliseconds) { timeLimitMs_ = milliseconds; }
   bool Running() const { return !reply_.isNull(); }
   // Starts downloading url into target; Finished follows exactly once (at
-  // the latest after the time limit). Only http and https addresses are
-  // fetched. A download already running is abandoned first.
+  // the latest after the time limit) unless Cancel comes first. Only http and
+  // https addresses are fetched. A download already running is abandoned
+  // first, without its Finished.
   void Start(const QUrl& url, const QString& target);
+  // Abandons the running download: no Finished follows for it and the
+  // target is left as it was.
+  void Cancel();
 
  signals:
   void Finished(bool ok);
@@ -59,4 +63,7 @@ class TUpdateDownload : public QObject {
   QTimer limit_;
   QString target_;
   int timeLimitMs_ = kUpdateTimeLimitMs;
+  // Counts started downloads, so a report queued for an abandoned one is
+  // recognised and dropped.
+  unsigned generation_ = 0;
 };

@@ -91,7 +91,15 @@ void TForm6::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+void TForm6::hideEvent(QHideEvent* event) {
+  updateDownload_.Cancel();
+  QDialog::hideEvent(event);
+}
+
 void TForm6::FormShow() {
+  // A check of an earlier showing never reports into this one.
+  updateDownload_.Cancel();
+  check_->setEnabled(true);
   ApplySavedSkin(this);
   memo_->clear();
   status_->setText(T(msg::kStatusIdle));

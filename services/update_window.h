@@ -4,7 +4,9 @@
 //
 // User-interface thread only. The download (TUpdateDownload) never blocks
 // the window; the result lines appear when it finishes (CheckFinished is
-// emitted then). Only http and https links are handed to the browser.
+// emitted then). Hiding the window abandons a check in progress, so each
+// showing starts clean and no result of an earlier showing arrives late.
+// Only http and https links are handed to the browser.
 #pragma once
 
 #include <QDialog>
@@ -44,6 +46,7 @@ class TForm6 : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void OnDownloaded(bool ok);

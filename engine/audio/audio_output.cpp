@@ -8,6 +8,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/setup/stream_contexts.h"
+#include "engine/transcode/source_gap.h"
 #include "engine/transcode/stream_packets.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
@@ -187,7 +188,8 @@ void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost
     if (!SynchroniseAudio(e, ost, ist, buf, size)) return;
   } else {
     const InputStream& sync = ost.SyncInput ? *ost.SyncInput : ist;
-    const double seconds = double(sync.Pts - e.StartTime) / 1000000;
+    const double queued = double(ost.SyncOpts) + ff.av_audio_fifo_size(ost.Fifo.get());
+    const double seconds = SyncClockSeconds(e, ost, sync, queued / enc->sample_rate);
     // Encoded audio never goes back behind what was already encoded: the
     // input's jitter (overlapping packets, the resampler's delay) would
     // otherwise give the muxer repeated or decreasing timestamps.

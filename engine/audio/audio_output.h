@@ -1,6 +1,6 @@
 // Room engine/audio: decoded audio, synchronisation, resampling and the
 // audio encoders (AMR-NB through opencore included). It may call core,
-// setup and transcode's packet helpers.
+// setup and transcode's packet and source-gap helpers.
 //
 // The audio output step: synchronisation, resampling and format
 // conversion to the encoder's format, the sample FIFO and the encoder.

@@ -12,6 +12,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/run_tables.h"
 #include "engine/setup/stream_contexts.h"
+#include "engine/transcode/source_gap.h"
 #include "libbinding/ffapi.h"
 
 namespace {
@@ -39,9 +40,9 @@ bool SynchroniseAudio(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist,
   const int frameBytes = 2 * decChannels;
   const InputStream& syncInput = ost.SyncInput ? *ost.SyncInput : ist;
 
-  const double sync = double(syncInput.Pts - e.StartTime) / 1000000;
-  const double delta =
-      sync * encRate - double(ost.SyncOpts) - ff.av_audio_fifo_size(ost.Fifo.get());
+  const double queued = double(ost.SyncOpts) + ff.av_audio_fifo_size(ost.Fifo.get());
+  const double sync = SyncClockSeconds(e, ost, syncInput, queued / encRate);
+  const double delta = sync * encRate - queued;
   const double idelta = delta * decRate / encRate;
   // Wide enough for a jump of hours; the steps below bound it to the buffer.
   const std::int64_t wideDelta = std::int64_t(idelta) * frameBytes;

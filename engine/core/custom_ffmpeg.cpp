@@ -111,10 +111,11 @@ void TCustomFFmpeg::ReleaseOutputFiles() {
   OutputFileCount = 0;
 }
 
-void TCustomFFmpeg::CountWrittenPacket(const AVFormatContext* oc) {
+void TCustomFFmpeg::CountWrittenPacket(const AVFormatContext* oc, int stream) {
   for (int f = 0; f < MaxFiles; ++f)
     if (OutputFiles[f] == oc) {
       ++WrittenPackets[f];
+      if (stream >= 0 && stream < MaxStreamsPerFile) ++WrittenStreamPackets[f][stream];
       return;
     }
 }
@@ -165,6 +166,8 @@ TConvertThread* TCustomFFmpeg::Start(bool Threaded, TConvertPriority Priority) {
   StopRequested = false;
   Finished = false;
   Terminated = false;
+  WrittenStreamPackets = {};
+  IncompleteSource.clear();
   if (!Threaded) {
     Execute();
     return nullptr;

@@ -198,6 +198,10 @@ class TCustomFFmpeg : public TEngineOptions {
   bool ExceptionRaised = false;
   std::string ExceptionMessage;
   int TotalOutputDuration = -1;  // ms; -1: none
+  // A finished run's note that a source held less than it declares or
+  // changed while it was read (English; empty: none). Kept until the next
+  // Start, so the owner reads it when the task terminates.
+  std::string IncompleteSource;
   std::string LastError;
   std::int64_t ProgressInterval = 500000;  // µs
   std::int64_t PreviewInterval = 100000;   // µs
@@ -205,7 +209,12 @@ class TCustomFFmpeg : public TEngineOptions {
   // Packets the muxers took in this run, by the first OutputFiles entry of
   // each container; a run that ends with a container at 0 made nothing.
   std::array<std::int64_t, MaxFiles> WrittenPackets{};
-  void CountWrittenPacket(const AVFormatContext* oc);
+  // The same per output stream, [file][stream]: what each output holds
+  // beyond its header. Unlike WrittenPackets these outlive the release of
+  // the outputs until the next Start, so the owner can still read them when
+  // the task terminates (engine/output/packet_writer.h).
+  std::array<std::array<std::int64_t, MaxStreamsPerFile>, MaxFiles> WrittenStreamPackets{};
+  void CountWrittenPacket(const AVFormatContext* oc, int stream);
 
   // ---- Output stream kinds (set when an output stream is created) -------
 

@@ -11,7 +11,7 @@ bool RemoveEmptyOutputFile(const std::string& libraryName) {
   std::string path = LocalOutputPath(libraryName);
   if (path.empty()) return false;
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
   return unlink(path.c_str()) == 0;
 }
 

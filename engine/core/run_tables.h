@@ -23,6 +23,15 @@ struct InputFile {
   int FirstStream = 0;  // index of the file's first entry in the InputStream table
   int BufferSize = 0;
   int StreamCount = 0;
+  // What the run read of the file, to tell a complete source from one that
+  // holds less than it declares: the end of the latest packet read (µs from
+  // the file's start, before any correction; none yet: AV_NOPTS_VALUE), and
+  // the file's size when reading began (-1: unknown).
+  std::int64_t ReadEnd = AV_NOPTS_VALUE;
+  std::int64_t SizeAtStart = -1;
+  // The start of the first packet read (µs from the file's start; a start
+  // time given for the input makes it late).
+  std::int64_t FirstReadTime = AV_NOPTS_VALUE;
 };
 
 struct InputStream {
@@ -37,6 +46,14 @@ struct InputStream {
   std::int64_t Pts = 0;                    // µs
   int IsStart = 1;
   int Flushed = 0;  // join mode: the file ended and the decoder was flushed
+  // A packet the demuxer did not flag corrupt was read: what the stream's
+  // outputs hold came from the source, not only from the remains of a
+  // truncated or damaged packet.
+  bool IntactPacketRead = false;
+  // The stream's latest packet came short (flagged corrupt): when the file
+  // ends, it ends inside that packet.
+  bool LastPacketCut = false;
+  std::int64_t PacketsRead = 0;  // of this stream, from its file
   // Video filter graph of this stream; the two ends belong to it.
   TFilterGraphPtr FilterGraph;
   AVFilterContext* OutputFilter = nullptr;
@@ -72,6 +89,11 @@ struct InputStream {
   TSwsContextPtr FitScaler;
   TFramePtr FitFrame;
   bool PictureChangeLogged = false;
+  // Video: the clockwise turn (0, 90, 180, 270) that shows the pictures
+  // upright, set with the outputs; pre-processing turns each picture into
+  // UprightFrame.
+  int Rotation = 0;
+  TFramePtr UprightFrame;
   // ---- End of decoding and audio path ---------------------------------
 };
 
@@ -84,6 +106,10 @@ struct OutputStream {
   int FrameNumber = 0;
   InputStream* SyncInput = nullptr;
   std::int64_t SyncOpts = 0;    // output frame counter in the encoder's time base
+  // Seconds of the sync input's clock taken as discontinuities instead of
+  // being filled, and whether that was logged (transcode/source_gap.h).
+  double SourceGapShift = 0;
+  bool SourceGapLogged = false;
   // Video
   bool VideoResample = false;
   TFramePtr PictTmp;

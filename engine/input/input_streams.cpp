@@ -26,8 +26,9 @@ const AVCodec* NamedDecoder(const std::string& name) {
 }
 
 float AspectFromSize(int width, int height, float sampleAspect) {
-  if (width * height != 0) return sampleAspect != 0 ? width * sampleAspect / height
-                                                    : float(width) / float(height);
+  // Tested one by one: a damaged header's sizes overflow their product.
+  if (width != 0 && height != 0)
+    return sampleAspect != 0 ? width * sampleAspect / height : float(width) / float(height);
   // No size and no aspect: the picture is taken as 4:3.
   return sampleAspect == 0 ? 4.0f / 3.0f : sampleAspect;
 }

@@ -64,6 +64,10 @@ struct TTargetPreset {
   float muxPreload;  // 0: unchanged
   TByNorm pixelFormat;
   const char* aspect;  // when no aspect is set; nullptr: never
+  // Disc players take 4:3 pictures, and 16:9 where the standard has it
+  // (not VCD); any other shape is shown as the nearest of these, the
+  // picture placed inside it with borders by the codec set-up.
+  bool wideAllowed;
 };
 
 constexpr TByNorm kGop{"15", "18"};
@@ -73,19 +77,19 @@ constexpr TTargetPreset kTargetPresets[] = {
     {"vcd", "mpeg1video", "mp2", "vcd", {"352x288", "352x240"},
      {kGop, Same("1150000"), Same("1150000"), Same("1150000"), Same("327680"), kUnchanged,
       Same("224000"), Same("2324"), Same("1411200")},
-     44100, TChannelRule::Stereo, 0.44f, kUnchanged, "4:3"},
+     44100, TChannelRule::Stereo, 0.44f, kUnchanged, "4:3", false},
     {"svcd", "mpeg2video", "mp2", "svcd", {"480x576", "480x480"},
      {kGop, Same("2040000"), Same("2516000"), Same("0"), Same("1835008"), Same("+scan_offset"),
       Same("224000"), Same("2324"), kUnchanged},
-     44100, TChannelRule::MonoToStereo, 0, kUnchanged, "4:3"},
+     44100, TChannelRule::MonoToStereo, 0, kUnchanged, "4:3", true},
     {"dvd", "mpeg2video", "ac3", "dvd", {"720x576", "720x480"},
      {kGop, Same("6000000"), Same("9000000"), Same("0"), Same("1835008"), kUnchanged,
       Same("448000"), Same("2048"), Same("10080000")},
-     48000, TChannelRule::MonoToStereo, 0, kUnchanged, "16:9"},
+     48000, TChannelRule::MonoToStereo, 0, kUnchanged, "16:9", true},
     {"dv", nullptr, nullptr, "dv", {"720x576", "720x480"}, {}, 48000, TChannelRule::Stereo, 0,
-     {"yuv420p", "yuv411p"}, nullptr},
+     {"yuv420p", "yuv411p"}, nullptr, false},
     {"dv50", nullptr, nullptr, "dv", {"720x576", "720x480"}, {}, 48000, TChannelRule::Stereo, 0,
-     Same("yuv422p"), nullptr},
+     Same("yuv422p"), nullptr, false},
 };
 
 // Preset settings that today's libraries no longer take through their
@@ -156,6 +160,20 @@ const TTargetPreset& FindPreset(const std::string& type) {
   throw FFmpegException("Unknown target type");
 }
 
+// The aspect taken from the source (or given) becomes the nearest one the
+// disc allows, compared as ratios so that 2.21 goes to 16:9 and 1.25 to 4:3.
+void KeepDiscAspect(TCustomFFmpeg& e, bool wideAllowed) {
+  constexpr double kNarrow = 4.0 / 3.0, kWide = 16.0 / 9.0;
+  const double aspect = e.FrameAspectRatio;
+  if (!(aspect > 0)) return;
+  const bool wide = wideAllowed && std::abs(std::log(aspect / kWide)) < std::abs(std::log(aspect / kNarrow));
+  const double allowed = wide ? kWide : kNarrow;
+  if (std::abs(aspect / allowed - 1) < 1e-4) return;
+  const char* text = wide ? "16:9" : "4:3";
+  e.Log(EngineLevelInfo, std::string("Using ") + text + " aspect ratio for the disc");
+  SetFrameAspectRatio(e, text);
+}
+
 }  // namespace
 
 void SetTarget(TCustomFFmpeg& e, const std::string& value) {
@@ -191,4 +209,5 @@ void ApplyTarget(TCustomFFmpeg& e, const std::string& type, const std::string& n
     e.Log(EngineLevelInfo, std::string("Assuming ") + preset.aspect + " for aspect ratio");
     SetFrameAspectRatio(e, preset.aspect);
   }
+  if (preset.aspect) KeepDiscAspect(e, preset.wideAllowed);
 }

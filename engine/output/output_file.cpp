@@ -191,6 +191,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, TWritte
   int r = ff.avformat_alloc_output_context2(&oc, fmt, nullptr, libraryName.c_str());
   owner.reset(oc);
   if (r < 0 || !oc) throw TOpenFailure{FormatOpenError(fileName, r < 0 ? r : AVERROR(ENOMEM))};
+  GuardMuxerOpens(oc);
 
   // Which kinds of streams the output gets.
   bool useVideo = (fmt->video_codec != AV_CODEC_ID_NONE && !IsCoverPictureMuxer(fmt)) ||

@@ -1,10 +1,12 @@
 // The file an output container writes, and when an existing file is replaced.
 //
-// Creating an output only prepares it: an existing file of that name is left
-// as it is until the engine writes the output's header, so an output that is
+// Creating an output only prepares it: a local file is neither made nor
+// changed until the engine writes the output's header, so an output that is
 // created and then dropped (a test of the settings, a cancelled queue)
-// destroys nothing. Whether a name that is taken may be used at all is the
-// caller's decision.
+// creates and destroys nothing. A link at the output's name is never
+// followed: writing the header replaces the link itself, as it replaces a
+// file. Whether a name that is taken may be used at all is the caller's
+// decision.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +26,14 @@ std::string OutputFileMention(const AVFormatContext* oc);
 // True when both names are local paths of one existing file.
 bool SameLocalFile(const std::string& libraryNameA, const std::string& libraryNameB);
 
-// Prepares oc's byte stream (nothing for formats without a file): a name
-// that is free is created and opened now; an existing local file must be
-// writable and is opened by WriteOutputHeader. 0 or a negative library code.
+// Makes the files oc's muxer opens by itself (picture sequences, segments)
+// refuse a link at their name instead of writing through it.
+void GuardMuxerOpens(AVFormatContext* oc);
+
+// Prepares oc's byte stream (nothing for formats without a file): a local
+// file is only checked now (an existing one must be writable, a new one needs
+// a writable folder) and made or replaced by WriteOutputHeader; other
+// protocols are opened now. 0 or a negative library code.
 int OpenOutputTarget(AVFormatContext* oc);
 
 // How far oc has written its byte stream (0 without one).
@@ -36,7 +43,7 @@ std::int64_t OutputWritePosition(AVFormatContext* oc);
 bool OutputTargetPending(const AVFormatContext* oc);
 
 // Writes the header of output entry `file`: opens the pending byte stream
-// (this replaces an existing file), initialises the bitstream filters of its
+// (this replaces an existing file or link, never following a link), initialises the bitstream filters of its
 // streams from their parameters and hands `options` to the library's header
 // writing. Streams must have their parameters and time bases by then.
 // Returns the library's result (negative on failure); a failing filter

@@ -30,8 +30,9 @@ void ReportFilterFailure(TCustomFFmpeg& e, const AVBSFContext* filter, int strea
 }
 
 void Write(TCustomFFmpeg& e, AVFormatContext* oc, AVPacket* packet) {
+  const int stream = packet->stream_index;  // the writer blanks the packet
   int r = ff.av_interleaved_write_frame(oc, packet);
-  if (r >= 0) e.CountWrittenPacket(oc);
+  if (r >= 0) e.CountWrittenPacket(oc, stream);
   if (r < 0)
     throw FFmpegException(FormatOpenError("av_interleaved_write_frame()", r) +
                           OutputFileMention(oc));
@@ -116,4 +117,11 @@ TBitstreamFilterChain* OutputBitstreamFilters(TCustomFFmpeg& e, int file, int st
   int owner = OwnerOutputFile(e, file);
   if (owner < 0 || owner >= MaxFiles || stream < 0 || stream >= MaxStreamsPerFile) return nullptr;
   return &e.BitstreamFilters[owner][stream];
+}
+
+std::int64_t WrittenOutputPackets(const TCustomFFmpeg& e, int file) {
+  if (file < 0 || file >= MaxFiles) return 0;
+  std::int64_t total = 0;
+  for (std::int64_t count : e.WrittenStreamPackets[file]) total += count;
+  return total;
 }

@@ -2,6 +2,8 @@
 // filters, then the container's interleaving writer.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/engine_options.h"
 
 class TCustomFFmpeg;
@@ -30,3 +32,8 @@ void InitBitstreamFilters(TCustomFFmpeg& e, TBitstreamFilterChain& chain, AVStre
 // The chain of output entry `file`, stream `stream` (join-mode entries
 // resolve to the first entry naming their container); null outside the table.
 TBitstreamFilterChain* OutputBitstreamFilters(TCustomFFmpeg& e, int file, int stream);
+
+// Packets output entry `file` received in the task's last run, summed over
+// its streams (TCustomFFmpeg::WrittenStreamPackets keeps them per stream
+// until the next Start): 0 means the file holds at most a header.
+std::int64_t WrittenOutputPackets(const TCustomFFmpeg& e, int file);

@@ -2,6 +2,8 @@
 #include "engine/setup/stream_copy.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/setup/codec_time_base.h"
 #include "engine/core/custom_ffmpeg.h"
@@ -56,6 +58,17 @@ void CopyVideo(TCustomFFmpeg& e, AVCodecContext* enc, const AVCodecParameters* p
   enc->has_b_frames = par->video_delay;
 }
 
+// Copied pictures are not turned upright here, so players must still be
+// told how to turn them.
+void CopyDisplayMatrix(AVStream* out, const AVStream* in) {
+  std::size_t size = 0;
+  const std::uint8_t* matrix =
+      ff.av_stream_get_side_data(in, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix || size == 0) return;
+  if (std::uint8_t* copy = ff.av_stream_new_side_data(out, AV_PKT_DATA_DISPLAYMATRIX, size))
+    std::memcpy(copy, matrix, size);
+}
+
 void CopyAudio(TCustomFFmpeg& e, AVCodecContext* enc, const AVCodecParameters* par) {
   if (e.AudioVolume != 256)
     throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
@@ -90,6 +103,7 @@ void PrepareStreamCopy(TCustomFFmpeg& e, OutputStream& ost, const InputStream& i
   switch (par->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
       CopyVideo(e, enc, par);
+      CopyDisplayMatrix(ost.Stream, ist.Stream);
       break;
     case AVMEDIA_TYPE_AUDIO:
       CopyAudio(e, enc, par);

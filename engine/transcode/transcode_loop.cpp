@@ -16,6 +16,7 @@
 #include "engine/core/media_type_name.h"
 #include "engine/transcode/packet_processing.h"
 #include "engine/transcode/progress_report.h"
+#include "engine/transcode/source_completeness.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/timestamp_correction.h"
 #include "libbinding/ffapi.h"
@@ -85,17 +86,58 @@ void FreeListed(std::vector<AVCodecContext*>& list, TCodecContextPtr* owner) {
   owner->reset();
 }
 
-// A run that reached its end with an output whose streams received no packet
-// made nothing: it fails, and the file, which holds at most a header this
-// run wrote, is removed.
-void RefuseEmptyOutputs(TCustomFFmpeg& e) {
+bool PictureOrSound(AVMediaType type) {
+  return type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
+}
+
+// The audio or video stream of output `f` that received no packet, or
+// whose source gave nothing but packets the demuxer flagged corrupt (a
+// header-only file's stray bytes); -1: none. Subtitle and data streams may
+// rightly stay empty (no caption in the converted span).
+int EmptyPictureOrSoundStream(TCustomFFmpeg& e, const TRunTables& t, int f) {
+  const AVFormatContext* oc = e.OutputFiles[f];
+  for (unsigned s = 0; s < oc->nb_streams && s < unsigned(MaxStreamsPerFile); ++s) {
+    if (!PictureOrSound(oc->streams[s]->codecpar->codec_type)) continue;
+    if (e.WrittenStreamPackets[f][s] == 0) return int(s);
+    // Join mode feeds one stream from several sources: one intact is enough.
+    bool fed = false, intact = false;
+    for (const auto& ost : t.OutputStreams) {
+      if (e.OutputFiles[ost->FileIndex] != oc || ost->Index != int(s)) continue;
+      fed = true;
+      intact = intact || t.InputStreams[std::size_t(ost->SourceIndex)]->IntactPacketRead;
+    }
+    if (fed && !intact) return int(s);
+  }
+  return -1;
+}
+
+// A run that reached its end with an output that received no packet made
+// nothing, and one with an audio or video stream that received none made
+// something other than was asked for (a sound file without sound): it
+// fails, and the file, which holds at most what this run wrote, is removed.
+void RefuseEmptyOutputs(TCustomFFmpeg& e, const TRunTables& t) {
   const int count = e.JoinMode ? std::min(1, e.OutputFileCount) : e.OutputFileCount;
   for (int f = 0; f < count; ++f) {
     AVFormatContext* oc = e.OutputFiles[f];
-    if (!oc || e.WrittenPackets[f] > 0) continue;
-    const std::string message = "Output file #" + std::to_string(f) + OutputFileMention(oc) +
-                                " received no packets: the source holds no frames that could "
-                                "be decoded";
+    if (!oc) continue;
+    std::string message;
+    const int empty = EmptyPictureOrSoundStream(e, t, f);
+    if (e.WrittenPackets[f] == 0) {
+      message = "Output file #" + std::to_string(f) + OutputFileMention(oc) +
+                " received no packets: the source holds no frames that could be decoded";
+    } else if (empty >= 0) {
+      const char* type = MediaTypeName(oc->streams[empty]->codecpar->codec_type);
+      message = "Output stream #" + std::to_string(f) + "." + std::to_string(empty) + " (" +
+                type + ")" + OutputFileMention(oc) +
+                (e.WrittenStreamPackets[f][empty] == 0 ? " received no packets"
+                                                       : " received nothing but damaged packets") +
+                ": the source holds no " +
+                (oc->streams[empty]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio"
+                                                                                 : "video") +
+                " that could be decoded";
+    } else {
+      continue;
+    }
     const std::string path = oc->url ? LocalOutputPath(oc->url) : std::string();
     if (oc->pb && !path.empty()) {
       CloseOutputUrl(&oc->pb);
@@ -124,6 +166,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
   if (!packet) throw FFmpegException("av_malloc failed");
   AVPacket* pkt = packet.get();
   int current = 0;
+  NoteReadingStarts(e, t);
 
   while (!e.StopRequested) {
     e.WaitWhilePaused();
@@ -150,6 +193,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
       if (FinishJoinSegment(e, t, current)) break;
       continue;
     }
+    NoteReadPacket(e, t, file, pkt);
     if (e.PacketDump) DumpPacket(e, ic, pkt);
 
     const InputFile& in = t.InputFiles[file];
@@ -161,6 +205,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
       progress.Step(e, t);
       continue;
     }
+    if (!(pkt->flags & AV_PKT_FLAG_CORRUPT)) t.InputStreams[position]->IntactPacketRead = true;
     CorrectTimestamps(e, t, file, pkt);
     if (!ProcessPacket(e, t, position, pkt)) {
       ff.av_packet_unref(pkt);
@@ -191,7 +236,10 @@ void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
   PrintReport(e, t, true);
   CloseRunCodecs(e, t);
   if (!trailerFailure.empty()) throw FFmpegException(trailerFailure);
-  if (!e.StopRequested) RefuseEmptyOutputs(e);
+  if (e.StopRequested) return;
+  RefuseEmptyOutputs(e, t);
+  e.IncompleteSource = IncompleteSourceNote(e, t);
+  if (!e.IncompleteSource.empty()) e.Log(EngineLevelInfo, e.IncompleteSource);
 }
 
 

@@ -88,25 +88,39 @@ int SetupFilterGraph(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist) {
 
   AVRational aspect = dec->sample_aspect_ratio;
   if (aspect.num <= 0 || aspect.den <= 0) aspect = {0, 1};
+  // Pictures come in upright (pre-processing turned them).
+  const bool across = ist.Rotation % 180 == 90;
+  const int sourceWidth = across ? dec->height : dec->width;
+  const int sourceHeight = across ? dec->width : dec->height;
+  if (across && aspect.num > 0) aspect = {aspect.den, aspect.num};
   AVFilterContext* source =
       CreateFilter(graph.get(), "buffer", "src",
                    Printf("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                          dec->width, dec->height, int(dec->pix_fmt), kMicroseconds.num,
+                          sourceWidth, sourceHeight, int(dec->pix_fmt), kMicroseconds.num,
                           kMicroseconds.den, aspect.num, aspect.den));
   AVFilterContext* sink = source ? CreateSink(graph.get(), enc->pix_fmt) : nullptr;
   if (!sink) return -1;
   AVFilterContext* end = source;
 
   const unsigned swsFlags = ScalerOptionFlags(e);
-  const int padWidth = e.PadLeft + e.PadRight;
-  const int padHeight = e.PadTop + e.PadBottom;
-  if (enc->width != dec->width - (e.CropLeft + e.CropRight) + padWidth ||
-      enc->height != dec->height - (e.CropTop + e.CropBottom) + padHeight) {
+  // The output stream's borders: the engine's pads or the shape fit's.
+  const int padWidth = ost.PadLeft + ost.PadRight;
+  const int padHeight = ost.PadTop + ost.PadBottom;
+  if (enc->width != sourceWidth + padWidth || enc->height != sourceHeight + padHeight) {
     AVFilterContext* scale = CreateFilter(graph.get(), "scale", "scale",
                                           Printf("%d:%d:sws_flags=%d", enc->width - padWidth,
                                                  enc->height - padHeight, int(swsFlags)));
     if (!scale || ff.avfilter_link(end, 0, scale, 0) < 0) return -1;
     end = scale;
+  }
+  // The pictures leave with the encoder's pixel shape, which already shows
+  // the source undistorted; the scaler's own guess would override it.
+  if (enc->sample_aspect_ratio.num > 0) {
+    AVFilterContext* shape = CreateFilter(
+        graph.get(), "setsar", "shape",
+        Printf("sar=%d/%d:max=255", enc->sample_aspect_ratio.num, enc->sample_aspect_ratio.den));
+    if (!shape || ff.avfilter_link(end, 0, shape, 0) < 0) return -1;
+    end = shape;
   }
 
   graph->scale_sws_opts = ff.av_strdup(Printf("sws_flags=%d", int(swsFlags)).c_str());
@@ -121,8 +135,9 @@ int SetupFilterGraph(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist) {
 
   const int filteredWidth = ff.av_buffersink_get_w(sink);
   const int filteredHeight = ff.av_buffersink_get_h(sink);
-  const bool noPads = e.PadTop == 0 && e.PadBottom == 0 && e.PadLeft == 0 && e.PadRight == 0;
-  if (!noPads && !(filteredWidth == e.FrameWidth && filteredHeight == e.FrameHeight)) {
+  const bool noPads = padWidth + padHeight == 0;
+  if (!noPads &&
+      !(filteredWidth == enc->width - padWidth && filteredHeight == enc->height - padHeight)) {
     e.LastError = kPadWithResizing;
     return -1;
   }

@@ -17,6 +17,7 @@
 #include "engine/core/run_tables.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
+#include "engine/transcode/source_gap.h"
 #include "engine/video/video_encoder.h"
 #include "libbinding/ffapi.h"
 
@@ -28,7 +29,7 @@ int FramesForClock(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
                    const AVCodecContext* enc) {
   const InputStream& sync = ost.SyncInput ? *ost.SyncInput : ist;
   const double tb = av_q2d(enc->time_base);
-  const double target = double(sync.Pts - e.StartTime) / 1000000.0 / tb;
+  const double target = SyncClockSeconds(e, ost, sync, double(ost.SyncOpts) * tb) / tb;
   if (!(e.VideoSyncMethod > 0 || (e.VideoSyncMethod != 0 && tb > 0.001))) {
     ost.SyncOpts = std::llround(target);
     return 1;

@@ -1,6 +1,6 @@
 // Room engine/video: pre-processing of decoded pictures, hooks, the filter
 // graph, the video encoder, previews and bitmaps. It may call core,
-// options, output, setup and transcode's packet helpers.
+// options, output, setup and transcode's packet and source-gap helpers.
 //
 // The video path: frame pre-processing right after decoding, and the video
 // output step of one output stream.

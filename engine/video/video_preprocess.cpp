@@ -8,6 +8,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/video/custom_hook.h"
 #include "engine/video/deinterlace.h"
+#include "engine/video/picture_turn.h"
 #include "engine/video/picture_views.h"
 #include "engine/core/run_tables.h"
 #include "engine/setup/stream_contexts.h"
@@ -82,6 +83,9 @@ void CopyPicture(const TPicture& dst, const TPicture& src, AVPixelFormat format,
 
 void PreProcessPicture(TCustomFFmpeg& e, InputStream& ist, AVFrame* picture) {
   ++e.HookFrameCounter;
+  // Upright first: the hooks, the scaler and the filters all work on the
+  // picture as it is meant to be seen.
+  TurnPictureUpright(e, ist, picture);
   const std::int64_t pts = ist.Pts;
   if (!e.OnCustomHook && e.UsingVideoHooks) DecideHookAction(e, pts);
   const bool runModules = e.UsingVideoHooks && e.HookAction == haContinue;

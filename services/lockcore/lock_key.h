@@ -1,9 +1,10 @@
-// The start-up lock key in the machine-wide hive and its hashed values.
+// The start-up lock key in a machine hive and its hashed values.
 //
 // `ps` holds the administrator's password and `alt` the alternative
-// password, each as a salted, slow libsodium password hash
-// (crypto_pwhash_str), so the file never gives a password back. The lock is
-// on when the key exists in a hive file this process can read.
+// password the administrator chose (absent: none), each as a salted, slow
+// libsodium password hash (crypto_pwhash_str, Argon2id), so the file never
+// gives a password back. Which hives apply and how an entry is checked
+// against them: lock_state.h.
 #pragma once
 
 #include <optional>
@@ -12,29 +13,32 @@
 inline constexpr char kLockKeyPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Check_PsP";
 inline constexpr char kLockPasswordValue[] = "ps";
 inline constexpr char kLockAlternativeValue[] = "alt";
-// Written as `alt` when the lock is set up.
+// The alternative password when the administrator chooses none of their own.
 inline constexpr char kLockAlternativePassword[] = "qewmob";
 
-struct TLockKey {
-  bool Present = false;                    // the key exists and could be read
-  std::optional<std::string> Password;     // hash of `ps`
-  std::optional<std::string> Alternative;  // hash of `alt`
-};
+// Upper bounds of the cost a stored hash may ask for. HashLockPassword
+// writes libsodium's interactive cost: 2 passes over 64 MiB (m=65536 KiB,
+// one lane). Four times that still verifies in about a second; anything
+// above is damaged or planted data, which would otherwise hold the check
+// (and the window waiting on it) for as long as it asks.
+inline constexpr unsigned long long kLockHashMaxPasses = 8;
+inline constexpr unsigned long long kLockHashMaxMemoryKiB = 256 * 1024;
 
-// The lock key as this process sees it; an unreadable hive reads as no lock.
-TLockKey ReadLockKey();
-
+// True for an Argon2id hash in libsodium's string form
+// ("$argon2id$v=19$m=...,t=...,p=1$salt$hash") within the bounds above.
+bool LockHashUsable(const std::string& hash);
 // A password hash in libsodium's string form; std::runtime_error when the
 // library cannot hash (out of memory).
 std::string HashLockPassword(const std::string& password);
-// True when the entry opens the lock: it matches `ps` (an absent or empty
-// `ps` is an empty password) or `alt`. Exact, with case.
-bool LockEntryMatches(const TLockKey& key, const std::string& entry);
+// True when the entry matches the hash, which must be LockHashUsable.
+bool LockHashMatches(const std::string& hash, const std::string& entry);
 
-// Writes `ps` (the password) and `alt` ("qewmob") as hashes into the lock key
-// of the machine hive, creating it; ERegistryError when the hive cannot be
-// written.
-void SetUpLock(const std::string& password);
-// Removes the lock key; false when there was none. ERegistryError when the
-// hive cannot be written.
-bool ClearLock();
+// Writes `ps` (the password) and `alt` (the alternative password, or no
+// `alt` at all for none) as hashes into the lock key of the hive in the
+// registry folder, creating it; ERegistryError when the hive cannot be
+// written, which then stays as it was.
+void SetUpLock(const std::string& password, const std::optional<std::string>& alternative,
+               const std::string& folder);
+// Removes the lock key from the hive in the registry folder; false when
+// there was none. ERegistryError when the hive cannot be written.
+bool ClearLock(const std::string& folder);

@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "services/lockcore/lock_key.h"
-#include "services/lockcore/registry.h"
+#include "services/lockcore/lock_state.h"
 
 namespace {
 
@@ -31,11 +31,35 @@ class TEchoOff {
   bool active_ = false;
 };
 
-bool RefuseUnwritable(std::ostream& err) {
-  if (HiveWritable(THive::LocalMachine)) return false;
-  err << "quorvex-cli: 没有写入权限: " << HiveFileName(THive::LocalMachine)
+bool RefuseUnwritable(const std::string& folder, std::ostream& err) {
+  if (HiveWritable(THive::LocalMachine, folder)) return false;
+  err << "quorvex-cli: 没有写入权限: " << HiveFileName(THive::LocalMachine, folder)
       << " (请以管理员身份运行)\n";
   return true;
+}
+
+const std::string kAlternativeQuestion =
+    std::string("另有一个备用密码, 忘记启动密码时也可以用它启动程序; 默认的备用密码是 ") +
+    kLockAlternativePassword +
+    "。\n直接按回车使用默认的备用密码, 输入 - 不设备用密码, 或输入您自己的备用密码: ";
+constexpr char kNoAlternative[] = "-";
+
+// The administrator's choice of the alternative password: the default,
+// none, or their own (asked twice; not Agreed when the two differ).
+struct TAlternativeChoice {
+  bool Agreed = true;
+  std::optional<std::string> Alternative;
+  const char* Said = "";
+};
+
+TAlternativeChoice AskAlternative(const TSecretReader& read) {
+  const auto first = read(kAlternativeQuestion);
+  if (!first || first->empty())
+    return {true, std::string(kLockAlternativePassword), "备用密码: 默认的备用密码"};
+  if (*first == kNoAlternative) return {true, std::nullopt, "没有备用密码"};
+  const auto second = read("请再次输入备用密码: ");
+  if (!second || *second != *first) return {false, std::nullopt, ""};
+  return {true, *first, "备用密码: 您设置的备用密码"};
 }
 
 }  // namespace
@@ -52,8 +76,9 @@ std::optional<std::string> ReadSecretFromTerminal(const std::string& prompt) {
   return line;
 }
 
-int RunSetLock(const TSecretReader& read, std::ostream& out, std::ostream& err) {
-  if (RefuseUnwritable(err)) return 1;
+int RunSetLock(const TSecretReader& read, std::ostream& out, std::ostream& err,
+               const std::string& folder) {
+  if (RefuseUnwritable(folder, err)) return 1;
   const auto first = read("请输入新的启动密码: ");
   if (!first) {
     err << "quorvex-cli: 没有输入密码\n";
@@ -68,23 +93,34 @@ int RunSetLock(const TSecretReader& read, std::ostream& out, std::ostream& err) 
     err << "quorvex-cli: 两次输入的密码不一致, 没有设置密码锁\n";
     return 1;
   }
+  const TAlternativeChoice alternative = AskAlternative(read);
+  if (!alternative.Agreed) {
+    err << "quorvex-cli: 两次输入的备用密码不一致, 没有设置密码锁\n";
+    return 1;
+  }
   try {
-    SetUpLock(*first);
+    SetUpLock(*first, alternative.Alternative, folder);
   } catch (const std::exception& e) {
     err << "quorvex-cli: " << e.what() << '\n';
     return 1;
   }
-  out << "启动密码锁已设置: " << HiveFileName(THive::LocalMachine) << '\n';
+  out << "启动密码锁已设置: " << HiveFileName(THive::LocalMachine, folder) << '\n'
+      << alternative.Said << '\n';
   return 0;
 }
 
-int RunClearLock(std::ostream& out, std::ostream& err) {
-  if (RefuseUnwritable(err)) return 1;
+int RunClearLock(std::ostream& out, std::ostream& err, const std::string& folder) {
+  if (RefuseUnwritable(folder, err)) return 1;
   try {
-    out << (ClearLock() ? "启动密码锁已清除\n" : "没有设置启动密码锁\n");
+    out << (ClearLock(folder) ? "启动密码锁已清除\n" : "没有设置启动密码锁\n");
   } catch (const std::exception& e) {
     err << "quorvex-cli: " << e.what() << '\n';
     return 1;
   }
+  // A lock of another folder than the machine's leaves the machine's in force.
+  const std::string machine = MachineRegistryFolder();
+  if (folder != machine && ReadLockState({machine}).On())
+    out << "注意: " << HiveFileName(THive::LocalMachine, machine)
+        << " 中的启动密码锁仍然有效\n";
   return 0;
 }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr char kDefaultFolder[] = "/etc/quorvex/registry";
-
 struct THiveFile {
   THive hive;
   const char* file;
@@ -54,19 +52,21 @@ void CheckText(const std::string& text, bool isName, const std::string& what) {
 
 }  // namespace
 
+std::string MachineRegistryFolder() { return QUORVEX_MACHINE_REGISTRY; }
+
 std::string RegistryFolder() {
   const char* env = std::getenv("QUORVEX_REGISTRY");
-  return env && *env ? std::string(env) : std::string(kDefaultFolder);
+  return env && *env ? std::string(env) : MachineRegistryFolder();
 }
 
-std::string HiveFileName(THive hive) {
+std::string HiveFileName(THive hive, const std::string& folder) {
   for (const THiveFile& h : kHiveFiles)
-    if (h.hive == hive) return RegistryFolder() + "/" + h.file;
+    if (h.hive == hive) return folder + "/" + h.file;
   return {};
 }
 
-bool HiveWritable(THive hive) {
-  const std::string file = HiveFileName(hive);
+bool HiveWritable(THive hive, const std::string& folder) {
+  const std::string file = HiveFileName(hive, folder);
   if (::access(file.c_str(), F_OK) == 0 && ::access(file.c_str(), W_OK) != 0) return false;
   // The new file is made in the folder (or the folder in its parent) and
   // renamed over the old one.
@@ -76,9 +76,9 @@ bool HiveWritable(THive hive) {
   return !dir.empty() && std::filesystem::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
 }
 
-TRegistryHive TRegistryHive::Load(THive hive) {
-  TRegistryHive result(hive);
-  const std::string file = HiveFileName(hive);
+TRegistryHive TRegistryHive::Load(THive hive, const std::string& folder) {
+  TRegistryHive result(hive, folder);
+  const std::string file = HiveFileName(hive, folder);
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     if (errno == ENOENT || errno == ENOTDIR) return result;  // no hive yet
@@ -159,7 +159,7 @@ bool TRegistryHive::DeleteKey(const std::string& path) {
 }
 
 void TRegistryHive::Save() const {
-  const std::string file = HiveFileName(hive_);
+  const std::string file = HiveFileName(hive_, folder_);
   const auto fail = [&](int error) {
     throw ERegistryError("Cannot write the registry file " + file + ": " + SystemReason(error));
   };

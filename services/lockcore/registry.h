@@ -1,6 +1,10 @@
 // The machine-wide registry of this platform: each hive is one INI file
-// under $QUORVEX_REGISTRY (default /etc/quorvex/registry), a key path being
-// a section and a value name a key ("@" for a key's unnamed value).
+// in a registry folder, a key path being a section and a value name a key
+// ("@" for a key's unnamed value). The machine's folder is fixed when the
+// program is built (QUORVEX_MACHINE_REGISTRY, default /etc/quorvex/registry);
+// $QUORVEX_REGISTRY points reading and writing elsewhere (tests, a private
+// set-up), except for the start-up lock, which always reads the machine's
+// folder too (lock_state.h).
 //
 // Key paths compare without letter case and without leading or trailing
 // "\". Reading needs read permission on the hive's file, writing needs write
@@ -24,11 +28,14 @@ class ERegistryError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The registry folder and the file of a hive ("HKEY_LOCAL_MACHINE.ini").
+// The folder fixed at build time, whatever the environment says.
+std::string MachineRegistryFolder();
+// $QUORVEX_REGISTRY when set, else MachineRegistryFolder().
 std::string RegistryFolder();
-std::string HiveFileName(THive hive);
+// The file of a hive ("HKEY_LOCAL_MACHINE.ini") in a registry folder.
+std::string HiveFileName(THive hive, const std::string& folder = RegistryFolder());
 // True when this process may save the hive.
-bool HiveWritable(THive hive);
+bool HiveWritable(THive hive, const std::string& folder = RegistryFolder());
 
 // The value name that stands for a key's unnamed value.
 inline constexpr char kDefaultValueName[] = "@";
@@ -43,7 +50,7 @@ class TRegistryHive {
  public:
   // An absent file loads as an empty hive; a file that exists and cannot be
   // read raises ERegistryError.
-  static TRegistryHive Load(THive hive);
+  static TRegistryHive Load(THive hive, const std::string& folder = RegistryFolder());
 
   THive Hive() const { return hive_; }
   bool HasKey(const std::string& path) const;
@@ -58,15 +65,17 @@ class TRegistryHive {
   bool DeleteKey(const std::string& path);
   const std::vector<TRegistryKey>& Keys() const { return keys_; }
 
-  // Writes the hive's file atomically, creating the folder when missing;
-  // ERegistryError on any failure, the old file then unchanged.
+  // Writes the hive's file (in the folder it was loaded from) atomically,
+  // creating the folder when missing; ERegistryError on any failure, the old
+  // file then unchanged.
   void Save() const;
 
  private:
-  explicit TRegistryHive(THive hive) : hive_(hive) {}
+  TRegistryHive(THive hive, std::string folder) : hive_(hive), folder_(std::move(folder)) {}
   TRegistryKey* Find(const std::string& path);
   const TRegistryKey* Find(const std::string& path) const;
 
   THive hive_;
+  std::string folder_;
   std::vector<TRegistryKey> keys_;
 };

@@ -8,13 +8,20 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 
 #include "app/catalogue_window.h"
 #include "app/options_dialog.h"
 #include "profiles/option_mapping.h"
 #include "profiles/profile_catalogue.h"
+#include "services/skin.h"
+#include "services/skin_table.h"
 #include "tests/app/add_test_answers.h"
+#include "tests/support/contrast.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -109,6 +116,78 @@ TEST_F(CatalogueTest, GoingOnWithNothingSelectedTellsAndStays) {
   EXPECT_EQ(prompts.Told[0].Title, QStringLiteral("提示"));
   EXPECT_EQ(prompts.Told[0].Text, QStringLiteral("请选择一个要转换的类型！"));
   EXPECT_FALSE(script.Stuck());
+}
+
+// A point of the list's viewport with no profile under it.
+QPoint EmptyPoint(QListWidget& list) {
+  list.scrollToBottom();
+  const QRect area = list.viewport()->rect();
+  for (int y = area.bottom() - 2; y > 0; y -= 4)
+    for (int x = area.right() - 2; x > 0; x -= 4)
+      if (!list.indexAt(QPoint(x, y)).isValid()) return {x, y};
+  return {-1, -1};
+}
+
+// A double click is "下一步" wherever it lands: on a profile it goes on with
+// that profile; beside the profiles, where the first click has cleared the
+// selection, it tells the user to choose one and stays.
+TEST_F(CatalogueTest, ADoubleClickAnywhereInTheListGoesOn) {
+  TModalScript script;
+  script.When(catalogue, [&] {
+    QListWidget& list = *catalogue.suiListView1;
+    const QPoint empty = EmptyPoint(list);
+    ASSERT_NE(empty, QPoint(-1, -1));
+    // A click beside the profiles leaves none chosen.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(list.selectedItems().isEmpty());
+    EXPECT_EQ(settings.ProfileIndex, 0);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(catalogue.isVisible());
+    ASSERT_EQ(prompts.Told.size(), 1u);
+    EXPECT_EQ(prompts.Told[0].Text, QStringLiteral("请选择一个要转换的类型！"));
+
+    list.scrollToItem(list.item(6));
+    // A click first, so the test's quick events are not taken for one more
+    // double click beside the profiles.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(6)).center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(6)).center());
+  });
+  script.When(options, [&] {
+    EXPECT_EQ(settings.ProfileIndex, 7);
+    options.suiButton1Click();
+  });
+  EXPECT_TRUE(catalogue.ChooseProfile());
+  EXPECT_EQ(settings.ProfileIndex, 7);
+  EXPECT_EQ(prompts.Told.size(), 1u);
+  EXPECT_TRUE(script.Done());
+  EXPECT_FALSE(script.Stuck());
+}
+
+// The lettering inside the profile pictures is dark; every look keeps the
+// ground behind a picture light enough to read it.
+TEST_F(CatalogueTest, TheLetteringInThePicturesIsLegibleInEveryLook) {
+  namespace fs = std::filesystem;
+  TempDir home;
+  const fs::path source = fs::path(QT_TESTCASE_SOURCEDIR).parent_path().parent_path() / "skins";
+  fs::copy(source, fs::path(home.File("skins")));
+  setenv("QUORVEX_HOME", home.Path().c_str(), 1);
+  const QColor lettering(0x1c, 0x1c, 0x1c);  // the pictures' text colour
+  QStringList values{"Error"};
+  for (const TSkinEntry& entry : kSkins) values << QString::fromUtf8(entry.Value.data(), qsizetype(entry.Value.size()));
+  for (const QString& value : values) {
+    ASSERT_TRUE(SaveSkinValue(value));
+    catalogue.show();
+    QListWidget& list = *catalogue.suiListView1;
+    list.scrollToTop();
+    const QImage shot = list.viewport()->grab().toImage();
+    // Beside the picture of an unselected profile, at the height of its
+    // lettering (the picture is centred in the upper part of the cell).
+    const QRect cell = list.visualItemRect(list.item(1));
+    const QColor ground = shot.pixelColor(cell.left() + 10, cell.top() + 50);
+    EXPECT_GE(ContrastRatio(ground, lettering), 4.5) << value.toStdString() << " " << ground.name().toStdString();
+    catalogue.hide();
+  }
+  unsetenv("QUORVEX_HOME");
 }
 
 }  // namespace

@@ -198,6 +198,37 @@ TEST_F(MainWindowRunTest, AFailingRowShowsFailedWithItsReason) {
   EXPECT_TRUE(opened_.empty());
 }
 
+// A source cut to a third of what it declares: "完成" with the warning
+// sign, the reason in the tooltip and in the log; a whole one beside it
+// shows "完成" without a mark.
+TEST_F(MainWindowRunTest, AnIncompleteSourceFinishesWithAWarningMark) {
+  const std::string cut = TestHome().File("media/cut30.avi");
+  if (!fs::exists(cut)) {
+    MakeMediaFile({.container = "avi", .duration = 30.0, .width = 64, .height = 48,
+                   .frameRateNum = 10},
+                  cut);
+    TruncateFile(cut, std::int64_t(fs::file_size(cut) / 3));
+  }
+  auto form = Window();
+  Add(*form, "cut30.avi", "cut30.avi");
+  Add(*form, "short.avi", "whole_0.avi");
+  form->AfterQueueList()->setCurrentIndex(aqNothing);
+  form->QueueList()->SelectRow(0);  // the end of the run marks the selected row again
+  form->btnStartClick();
+  ASSERT_TRUE(WaitForRunEnds(*form, 1));
+  EXPECT_EQ(form->CellText(0, qcStatus), "完成");
+  EXPECT_EQ(form->CellText(1, qcStatus), "完成");
+  const QString reason = form->StatusToolTip(0);
+  EXPECT_TRUE(reason.startsWith(QString::fromUtf8("源文件不完整：只有 "))) << reason.toStdString();
+  EXPECT_TRUE(reason.endsWith(QString::fromUtf8("帧画面，文件头声明 300 帧"))) << reason.toStdString();
+  EXPECT_FALSE(form->QueueList()->item(0, qcStatus)->icon().isNull());
+  EXPECT_TRUE(form->QueueList()->item(1, qcStatus)->icon().isNull());
+  EXPECT_TRUE(form->StatusToolTip(1).isEmpty());
+  const std::vector<std::string> log = form->LogBuffer().Lines();
+  EXPECT_NE(std::find(log.begin(), log.end(), "#0.2: " + reason.toStdString()), log.end());
+  EXPECT_TRUE(fs::exists(out_ + "/cut30.avi"));
+}
+
 TEST_F(MainWindowRunTest, AStartWhoseSourceIsGoneShowsTheErrorAndChangesNothing) {
   auto form = Window();
   Add(*form, "short.avi", "gone_0.avi");

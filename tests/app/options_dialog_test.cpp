@@ -52,6 +52,9 @@ class OptionsDialogTest : public ::testing::Test {
     dir = new TempDir;
     TFixtureSpec spec;
     spec.duration = 3.0;
+    // A 4:3 picture: the aspect list keeps the profiles' own preselection.
+    spec.width = 160;
+    spec.height = 120;
     MakeMediaFile(spec, dir->File("clip.avi"));
   }
   static void TearDownTestSuite() { delete dir; }
@@ -130,6 +133,38 @@ TEST_F(OptionsDialogTest, EveryProfileFillsAndConfirms) {
     EXPECT_EQ(settings.AudioOnly, profile.AudioOnly);
     EXPECT_EQ(settings.Target, profile.DiscTarget);
     EXPECT_EQ(settings.CutMode, kCutModeNoSelect);
+  }
+}
+
+// The aspect list preselects the item nearest the source's shape, and a
+// shape near neither item gets "保持原比例" first.
+TEST_F(OptionsDialogTest, AspectListFollowsTheSourceShape) {
+  const struct {
+    int width, height;
+    const char* file;
+    QStringList items;
+    QString selected;
+  } cases[] = {
+      {320, 180, "wide.avi", {QStringLiteral("普通视频4:3模式"), QStringLiteral("宽屏视频16:9模式")},
+       QStringLiteral("宽屏视频16:9模式")},
+      {384, 160, "scope.avi",
+       {QStringLiteral("保持原比例"), QStringLiteral("普通视频4:3模式"), QStringLiteral("宽屏视频16:9模式")},
+       QStringLiteral("保持原比例")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TFixtureSpec spec;
+    spec.duration = 0.2;
+    spec.width = c.width;
+    spec.height = c.height;
+    MakeMediaFile(spec, dir->File(c.file));
+    settings.ProfileIndex = 2;
+    settings.SourceFileName = dir->File(c.file);
+    dialog.FormShow();
+    QStringList shown;
+    for (int i = 0; i < dialog.suiComboBox8->count(); ++i) shown << dialog.suiComboBox8->itemText(i);
+    EXPECT_EQ(shown, c.items);
+    EXPECT_EQ(dialog.suiComboBox8->currentText(), c.selected);
   }
 }
 
@@ -292,6 +327,35 @@ TEST_F(OptionsDialogTest, PreviewOpensTheSourceWithTheDesktop) {
   ShowProfile(1);
   dialog.suiButton3Click();
   EXPECT_EQ(prompts.Opened, QStringList{QString::fromStdString(settings.SourceFileName)});
+}
+
+// A raw stream does not know its duration. Opened after a 3-second clip, its
+// cut window is never held against that clip's duration: only the
+// stop-before-start check applies.
+TEST_F(OptionsDialogTest, ARawStreamIsNotJudgedByThePreviousFilesDuration) {
+  const std::string raw = dir->File("stream.m4v");
+  TFixtureSpec spec;
+  spec.container = "m4v";
+  spec.audio = false;
+  spec.duration = 6.0;
+  MakeMediaFile(spec, raw);
+
+  ShowProfile(1);
+  ASSERT_EQ(dialog.SourceDuration(), QStringLiteral("3"));
+  settings.SourceFileName = raw;
+  ShowProfile(1);
+  EXPECT_EQ(dialog.SourceDuration(), QString());
+  EXPECT_EQ(dialog.TimeFields[5]->text(), QString());
+  SetCut({"00", "00", "00", "00", "00", "05"});
+  EXPECT_TRUE(dialog.Button4Click());
+  EXPECT_TRUE(prompts.Told.empty());
+  EXPECT_EQ(settings.CutMode, "Select");
+  EXPECT_EQ(settings.RecordTime, 5000);
+
+  SetCut({"00", "00", "05", "00", "00", "05"});
+  EXPECT_FALSE(dialog.Button4Click());
+  ASSERT_EQ(prompts.Told.size(), 1u);
+  EXPECT_EQ(prompts.Told[0].Text, Text(kCutStopNotAfterStartMessage));
 }
 
 }  // namespace

@@ -45,6 +45,16 @@ TEST(CliArguments, ProfileForm) {
   EXPECT_EQ(r.Files, (std::vector<std::string>{"a.avi", "-odd.avi"}));
 }
 
+// Files from incomplete sources count as done only when asked, in both forms.
+TEST(CliArguments, AcceptIncomplete) {
+  EXPECT_FALSE(Parsed({"--profile", "1", "a.avi"}).AcceptIncomplete);
+  EXPECT_TRUE(Parsed({"--profile", "1", "--accept-incomplete", "a.avi"}).AcceptIncomplete);
+  const TCliRequest raw = Parsed({"-i", "a.avi", "--accept-incomplete", "b.avi"});
+  EXPECT_TRUE(raw.AcceptIncomplete);
+  EXPECT_EQ(raw.Output, "b.avi");
+  EXPECT_EQ(raw.OutputOptions, "");
+}
+
 TEST(CliArguments, RawForm) {
   const TCliRequest r = Parsed({"-ss", "5", "-i", "a.avi", "-f", "avi", "-i", "b.avi", "--join",
                                 "-vn", "-acodec", "flac", "-itsoffset", "-2.5", "-shortest",

@@ -5,10 +5,12 @@
 #include <locale.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,6 +33,29 @@ constexpr const char* kAviProfile = "1";    // "电脑上使用的AVI/MPEG视频
 // A progress line of output that is not a terminal: "name: 40% ...".
 bool IsProgressLine(const std::string& line) {
   return line.find("% ") != std::string::npos && line.find(": ") != std::string::npos;
+}
+
+// A progress line past 0 %: the output holds frames by then (the engine
+// reports no converted time while nothing is written).
+bool ShowsWrittenFrames(const std::string& line) {
+  if (!IsProgressLine(line)) return false;
+  std::size_t end = line.find("% ");
+  std::size_t start = end;
+  while (start > 0 && std::isdigit(static_cast<unsigned char>(line[start - 1]))) --start;
+  return start < end && std::stoi(line.substr(start, end - start)) > 0;
+}
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Hidden temporary outputs left in a folder.
+int TemporaryFiles(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    count += entry.path().filename().string().find(".qvpart-") != std::string::npos;
+  return count;
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -98,6 +123,20 @@ TEST_F(CliEndToEndTest, ChosenItemsReachTheOutput) {
   EXPECT_EQ(file.Find("audio")->codec, "flac");
 }
 
+// The profile form picks the aspect item nearest the source's shape, as
+// the dialog does: a wide source is not shown squeezed into 4:3.
+TEST_F(CliEndToEndTest, TheProfileFormKeepsTheSourcesShape) {
+  MakeMediaFile({.container = "avi", .duration = 0.4, .width = 320, .height = 180},
+                home_.File("wide.avi"));
+  const TChildResult r = Run({"--profile", "2", "--out", home_.File("out"), home_.File("wide.avi")});
+  ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+  const TStreamReadBack* video = ReadBack(Out("wide.avi")).Find("video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->width, 320);
+  EXPECT_EQ(video->height, 240);
+  EXPECT_NEAR(video->width * video->sampleAspect / video->height, 16.0 / 9.0, 0.02);
+}
+
 TEST_F(CliEndToEndTest, ExistingOutputsGetNewNamesUnlessOverwritten) {
   fs::create_directories(home_.File("out"));
   std::ofstream(Out("clip.flac")) << "keep me";
@@ -142,6 +181,37 @@ TEST_F(CliEndToEndTest, AFileThatCannotBeConvertedFailsAndTheNextOneConverts) {
   EXPECT_FALSE(fs::exists(Out("broken.flac")));
 }
 
+// A 30-second source cut to a third: its output is kept, the run warns and
+// ends with 1, or with 0 when incomplete sources are accepted. A source
+// that holds no sound fails an audio profile and leaves no file.
+TEST_F(CliEndToEndTest, IncompleteSourcesWarnAndSoundlessOnesFail) {
+  const std::string cut = home_.File("cut.wav");
+  MakeMediaFile({.container = "wav", .duration = 30.0, .video = false, .audioCodec = "pcm_s16le",
+                 .sampleRate = 8000, .channels = 1},
+                cut);
+  TruncateFile(cut, std::int64_t(fs::file_size(cut) / 3));
+  TChildResult r = Run({"--profile", kFlacProfile, "--out", home_.File("out"), cut});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("完成(不完整)"), std::string::npos) << r.Out;
+  EXPECT_NE(r.Err.find("警告 [" + cut + "]: 源文件不完整"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("--accept-incomplete"), std::string::npos) << r.Err;
+  EXPECT_NEAR(ReadBack(Out("cut.flac")).streams.at(0).duration, 10.0, 0.2);
+
+  r = Run({"--profile", kFlacProfile, "--out", home_.File("out"), "--overwrite",
+           "--accept-incomplete", cut});
+  EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("源文件不完整"), std::string::npos) << r.Err;
+
+  const std::string tiny = home_.File("tiny.wav");
+  MakeMediaFile({.container = "wav", .duration = 1.0, .video = false, .audioCodec = "pcm_s16le"},
+                tiny);
+  TruncateFile(tiny, 100);
+  r = Run({"--profile", kFlacProfile, "--out", home_.File("out"), tiny});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  EXPECT_NE(r.Err.find("源文件中没有可以转换的声音"), std::string::npos) << r.Err;
+  EXPECT_FALSE(fs::exists(Out("tiny.flac")));
+}
+
 TEST_F(CliEndToEndTest, TwoFilesRunAtOnce) {
   const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "-j", "2",
                               "--out", home_.File("out"), Media("long.avi"), Media("long2.avi")});
@@ -166,7 +236,7 @@ TEST_F(CliEndToEndTest, StopSignalsStopWithAPlayableOutput) {
     const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "--out",
                                 out, Media("long.avi")},
                                [&](const std::string& line, pid_t pid) {
-                                 if (!signalled && IsProgressLine(line)) {
+                                 if (!signalled && ShowsWrittenFrames(line)) {
                                    signalled = true;
                                    kill(pid, c.signal);
                                  }
@@ -174,8 +244,11 @@ TEST_F(CliEndToEndTest, StopSignalsStopWithAPlayableOutput) {
     ASSERT_TRUE(signalled) << r.Out;
     EXPECT_EQ(r.Status, c.status) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("停止"), std::string::npos) << r.Out;
-    // Closed with its index: the file reads back to its last packet.
-    const TReadBack file = ReadBack(out + "/long.avi");
+    // Never under the target's name; closed with its index: the partial
+    // file reads back to its last packet.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(out + "/long.avi")));
+    EXPECT_EQ(TemporaryFiles(out), 0);
+    const TReadBack file = ReadBack(out + "/long(未完成).avi");
     ASSERT_NE(file.Find("video"), nullptr);
     EXPECT_GT(file.Find("video")->packets, 0);
     EXPECT_LT(file.Find("video")->duration, 12.0);
@@ -190,7 +263,7 @@ TEST_F(CliEndToEndTest, AStoppedConversionLeavesAnExistingFileAsItWas) {
   const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720",
                               "--overwrite", "--out", home_.File("out"), Media("long.avi")},
                              [&](const std::string& line, pid_t pid) {
-                               if (!signalled && IsProgressLine(line)) {
+                               if (!signalled && ShowsWrittenFrames(line)) {
                                  signalled = true;
                                  kill(pid, SIGTERM);
                                }
@@ -201,7 +274,114 @@ TEST_F(CliEndToEndTest, AStoppedConversionLeavesAnExistingFileAsItWas) {
   std::string text;
   std::getline(kept, text);
   EXPECT_EQ(text, "keep me");
-  EXPECT_GT(ReadBack(Out("long(New_1).avi")).Find("video")->packets, 0);
+  EXPECT_GT(ReadBack(Out("long(未完成).avi")).Find("video")->packets, 0);
+}
+
+// The raw form with odd output names: a "%" in the folder or the name, a
+// "file:" name, a link at the name. Without --overwrite nothing that is
+// there is written; with it, a stopped or failed run still leaves it as it
+// was, and a link's target is never made or changed.
+TEST_F(CliEndToEndTest, RawFormOutputsLoseNothingWhateverTheirNames) {
+  const std::string folder = home_.File("100%");
+  fs::create_directories(folder);
+  const std::string elsewhere = home_.File("elsewhere");
+  fs::create_directories(elsewhere);
+  const struct {
+    const char* name;
+    bool file;      // given as a "file:" name
+    bool link;      // a link leading nowhere at the name
+    bool stop;      // Ctrl-C once frames are written
+  } cases[] = {{"50%.avi", false, false, true},  {"50%.avi", true, false, true},
+               {"b%03d.avi", true, false, false}, {"dangling.avi", false, true, true},
+               {"dangling.avi", true, true, false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = folder + "/" + std::to_string(n++) + c.name;
+    SCOPED_TRACE(path + (c.file ? " as file:" : "") + (c.stop ? " stopped" : " failed"));
+    const std::string pointsTo = elsewhere + "/target" + std::to_string(n) + ".avi";
+    if (c.link)
+      fs::create_symlink(pointsTo, path);
+    else
+      std::ofstream(path) << "a file the user keeps";
+    const std::string output = c.file ? "file:" + path : path;
+    const std::string before = Bytes(path);
+
+    const TChildResult refused = Run({"-i", Media("long.avi"), "-vn", output});
+    EXPECT_EQ(refused.Status, 1) << refused.Out << refused.Err;
+    EXPECT_NE(refused.Err.find("--overwrite"), std::string::npos) << refused.Err;
+
+    bool signalled = false;
+    // A stopped run is caught while it writes; a failing one sets up a crop
+    // larger than the picture, which the filter graph refuses when it runs.
+    const std::vector<std::string> args =
+        c.stop ? std::vector<std::string>{"-y", "-i", Media("long.avi"), "-s", "1280x720",
+                                          "-vcodec", "mpeg4", output}
+               : std::vector<std::string>{"-y", "-i", Media("long.avi"), "-vfilters",
+                                          "crop=9999:9999", output};
+    const TChildResult r = Run(args, [&](const std::string& line, pid_t pid) {
+      if (c.stop && !signalled && ShowsWrittenFrames(line)) {
+        signalled = true;
+        kill(pid, SIGINT);
+      }
+    });
+    EXPECT_EQ(r.Status, c.stop ? 130 : 1) << r.Out << r.Err;
+    EXPECT_EQ(signalled, c.stop);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), c.link);
+    EXPECT_EQ(Bytes(path), before);
+    EXPECT_FALSE(fs::exists(pointsTo)) << "written through the link";
+    const std::string partial = path.substr(0, path.size() - 4) + "(未完成).avi";
+    if (c.stop)
+      EXPECT_GT(ReadBack(partial).Find("video")->packets, 0);
+    else
+      EXPECT_FALSE(fs::exists(partial));
+    EXPECT_EQ(TemporaryFiles(folder), 0);
+  }
+}
+
+// A picture sequence is written directly, numbered file by file; one of
+// them named by a link fails the run instead of writing through it.
+TEST_F(CliEndToEndTest, APictureSequenceNeverWritesThroughALink) {
+  const std::string folder = home_.File("sequence");
+  fs::create_directories(folder);
+  const std::string pointsTo = home_.File("elsewhere.jpg");
+  fs::create_symlink(pointsTo, folder + "/f002.jpg");
+  const TChildResult r = Run({"-i", Media("clip.avi"), "-an", "-vcodec", "mjpeg", "-t", "0.5",
+                              folder + "/f%03d.jpg"});
+  EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
+  EXPECT_GT(fs::file_size(folder + "/f001.jpg"), 0u);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder + "/f002.jpg")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(pointsTo)));
+  EXPECT_EQ(TemporaryFiles(folder), 0);
+}
+
+// A killed program leaves its hidden temporary; the next run into that
+// folder removes it and nothing else.
+TEST_F(CliEndToEndTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  const std::string folder = home_.File("out");
+  fs::create_directories(folder);
+  std::ofstream(folder + "/.mine.avi") << "hidden, but the user's";
+  std::ofstream(folder + "/.x.avi.qvpart-1234567.avi") << "not quite the pattern";
+  bool killed = false;
+  const TChildResult r = Run({"-i", Media("long.avi"), "-s", "1280x720", "-vcodec", "mpeg4",
+                              folder + "/long.avi"},
+                             [&](const std::string& line, pid_t pid) {
+                               if (!killed && ShowsWrittenFrames(line)) {
+                                 killed = true;
+                                 kill(pid, SIGKILL);
+                               }
+                             });
+  ASSERT_TRUE(killed) << r.Out;
+  EXPECT_EQ(r.Status, 128 + SIGKILL);
+  EXPECT_FALSE(fs::exists(folder + "/long.avi"));
+  EXPECT_EQ(TemporaryFiles(folder), 2);  // the killed run's and the look-alike
+
+  const TChildResult next = Run({"-i", Media("clip.avi"), "-vn", "-acodec", "flac",
+                                 folder + "/clip.flac"});
+  ASSERT_EQ(next.Status, 0) << next.Out << next.Err;
+  EXPECT_EQ(TemporaryFiles(folder), 1);
+  EXPECT_EQ(Bytes(folder + "/.x.avi.qvpart-1234567.avi"), "not quite the pattern");
+  EXPECT_EQ(Bytes(folder + "/.mine.avi"), "hidden, but the user's");
+  EXPECT_EQ(ReadBack(folder + "/clip.flac").streams.at(0).codec, "flac");
 }
 
 TEST_F(CliEndToEndTest, SourcesOfOneNameGetDistinctOutputs) {

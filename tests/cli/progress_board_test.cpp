@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/progress_board.h"
+#include "cli/queue_run.h"
 
 namespace {
 
@@ -124,6 +125,39 @@ TEST_F(ProgressBoardTest, TerminalBlockIsRedrawnInPlace) {
   const std::string end = out_.Text();
   EXPECT_NE(end.find("[完成] a.avi -> /out/a.avi\n"), std::string::npos);
   EXPECT_EQ(end.substr(end.size() - 8), "\x1b[1A\r\x1b[J");  // the one line left is cleared
+}
+
+// A finished task whose source was incomplete ends "完成(不完整)" with its
+// output and a warning line; the exit status counts it as done only when
+// that was accepted.
+TEST_F(ProgressBoardTest, AnIncompleteSourceEndsWithAWarning) {
+  TProgressBoard board = Board(false);
+  board.SetRows(Rows({"a.wav", "b.wav"}));
+  board.RunStarted(2, t0_);
+  board.Terminated(0, true, false, "源文件不完整：文件在 10.0 秒处被截断", t0_);
+  board.Terminated(1, true, false, "", t0_);
+  const std::vector<TBoardRow> rows = board.Rows();
+  EXPECT_EQ(rows[0].State, rsIncomplete);
+  EXPECT_EQ(rows[1].State, rsFinished);
+  EXPECT_NE(out_.Text().find("[完成(不完整)] a.wav -> /out/a.wav"), std::string::npos) << out_.Text();
+  EXPECT_NE(err_.Text().find("警告 [a.wav]: 源文件不完整：文件在 10.0 秒处被截断"), std::string::npos)
+      << err_.Text();
+
+  const struct {
+    std::vector<TRowState> states;
+    bool accept;
+    int status;
+  } cases[] = {
+      {{rsFinished, rsFinished}, false, kExitOk},
+      {{rsFinished, rsIncomplete}, false, kExitFailed},
+      {{rsFinished, rsIncomplete}, true, kExitOk},
+      {{rsFailed, rsIncomplete}, true, kExitFailed},
+  };
+  for (const auto& c : cases) {
+    std::vector<TResultRow> table;
+    for (TRowState state : c.states) table.push_back({"f", RowStateText(state), {}, std::nullopt});
+    EXPECT_EQ(ExitStatusOf(table, 0, c.accept), c.status);
+  }
 }
 
 }  // namespace

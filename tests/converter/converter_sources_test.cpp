@@ -28,6 +28,7 @@
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unprivileged.h"
 
 namespace {
 
@@ -226,23 +227,39 @@ TEST_F(ConverterSourcesTest, OpeningFailuresCarryTheSystemsReason) {
             "Could not open '" + looped + "': Too many levels of symbolic links");
 }
 
+// Run as an unprivileged user, so permissions bind where the tests run as
+// the superuser too.
 TEST_F(ConverterSourcesTest, PermissionFailuresCarryTheSystemsReason) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
-  const std::string source = dir_.File("source.avi");
-  MakeMediaFile(TFixtureSpec{.container = "avi", .duration = 0.2}, source);
-  ASSERT_EQ(vcl_.AddInput(source), 0) << vcl_.LastErrorMessage;
-  const std::string locked = dir_.File("locked");
-  fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_FALSE(vcl_.SetOutput(0, locked + "/out.avi"));
-  EXPECT_EQ(vcl_.LastErrorMessage,
-            "Could not open '" + locked + "/out.avi': Permission denied");
-  const std::string unreadable = dir_.File("unreadable.avi");
-  fs::copy_file(source, unreadable);
-  fs::permissions(unreadable, fs::perms::none);
-  EXPECT_EQ(vcl_.AddInput(unreadable), -1);
-  EXPECT_EQ(vcl_.LastErrorMessage, unreadable + ": Error while opening file: Permission denied");
-  fs::permissions(locked, fs::perms::owner_all);
+  const std::string work = dir_.File("work");
+  fs::create_directory(work);
+  HandToUnprivileged(dir_.Path(), work);
+  const std::string failures = RunUnprivileged([&work] {
+    std::string report;
+    const auto expect = [&report](bool held, const std::string& what) {
+      if (!held) report += what + "\n";
+    };
+    TFFmpegVCL vcl;
+    vcl.SetCodecThreadCount(1);
+    const std::string source = work + "/source.avi";
+    MakeMediaFile(TFixtureSpec{.container = "avi", .duration = 0.2}, source);
+    if (vcl.AddInput(source) != 0) return "source refused: " + vcl.LastErrorMessage;
+    const std::string locked = work + "/locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    expect(!vcl.SetOutput(0, locked + "/out.avi"), "an output in a locked folder was accepted");
+    expect(vcl.LastErrorMessage == "Could not open '" + locked + "/out.avi': Permission denied",
+           "output message: " + vcl.LastErrorMessage);
+    const std::string unreadable = work + "/unreadable.avi";
+    fs::copy_file(source, unreadable);
+    fs::permissions(unreadable, fs::perms::none);
+    expect(vcl.AddInput(unreadable) == -1, "an unreadable source was accepted");
+    expect(vcl.LastErrorMessage == unreadable + ": Error while opening file: Permission denied",
+           "source message: " + vcl.LastErrorMessage);
+    fs::permissions(locked, fs::perms::owner_all);
+    vcl.ClearTasks();
+    return report;
+  });
+  EXPECT_EQ(failures, "");
 }
 
 // A disk that fills during the run: the task fails and says so.

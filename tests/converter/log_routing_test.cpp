@@ -213,6 +213,30 @@ TEST_F(LogRoutingTest, LevelFilterFollowsTheLibraryLevel) {
   }
 }
 
+// The MPEG muxer writes each late packet at the error level; the run ends
+// with a playable file, so the line is a warning: information level, and
+// not shown at all when only errors are.
+TEST_F(LogRoutingTest, MuxerUnderflowLinesAreWarnings) {
+  const struct {
+    int setLevel;
+    const char* text;
+    int deliveredLevel;  // -2: not delivered
+  } rows[] = {
+      {1, "buffer underflow st=1 bufi=366 size=418\n", EngineLevelInfo},
+      {LogLevelToEngineLevel(llError), "buffer underflow st=1 bufi=366 size=418\n", -2},
+      {1, "Invalid data found when processing input\n", EngineLevelError},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    TTestReceiver component;
+    SetLibraryLogLevel(row.setLevel);
+    ff.av_log(nullptr, AV_LOG_ERROR, "%s", row.text);
+    const std::vector<TLine> lines = component.Lines();
+    ASSERT_EQ(lines.size(), row.deliveredLevel == -2 ? 0u : 1u);
+    if (!lines.empty()) EXPECT_EQ(lines[0].level, row.deliveredLevel);
+  }
+}
+
 TEST_F(LogRoutingTest, LongMessageIsCutAndLaterLinesStillArrive) {
   const std::string big(3000, 'x');
   const std::string prefix = Prefix("rawvideo", raw_.get());

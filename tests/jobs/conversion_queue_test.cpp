@@ -4,6 +4,8 @@
 #include "jobs/conversion_queue.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -50,6 +52,7 @@ struct TRunRecord {
   std::vector<TJobId> Started;
   std::map<TJobId, TJobEnd> Ended;
   std::map<TJobId, int> LastPercent;
+  std::map<TJobId, std::int64_t> LastConvertedMs;
   std::vector<std::string> Order;  // "s<id>", "p<id>", "e<id>", "run"
   bool RunEnded = false;
   bool Stopped = false;
@@ -61,9 +64,10 @@ struct TRunRecord {
       Order.push_back("s" + std::to_string(id));
       Changed.notify_all();
     };
-    queue.OnJobProgress = [this](TJobId id, std::int64_t, std::int64_t, int percent) {
+    queue.OnJobProgress = [this](TJobId id, std::int64_t converted, std::int64_t, int percent) {
       std::lock_guard g(Lock);
       LastPercent[id] = percent;
+      LastConvertedMs[id] = converted;
       if (Order.empty() || Order.back() != "p" + std::to_string(id))
         Order.push_back("p" + std::to_string(id));
       Changed.notify_all();
@@ -89,6 +93,15 @@ struct TRunRecord {
   void WaitForProgress() {
     std::unique_lock g(Lock);
     Changed.wait(g, [this] { return !LastPercent.empty() || RunEnded; });
+  }
+  // Until a job reports converted time: its output holds frames then (the
+  // engine reports 10 ms while nothing is written).
+  void WaitForWrittenFrames() {
+    std::unique_lock g(Lock);
+    Changed.wait(g, [this] {
+      return RunEnded || std::any_of(LastConvertedMs.begin(), LastConvertedMs.end(),
+                                     [](const auto& job) { return job.second > 10; });
+    });
   }
 };
 
@@ -210,15 +223,15 @@ TEST_F(ConversionQueueTest, AStoppedConversionNeverReplacesAnExistingFile) {
 
   run_.Bind(queue_);
   ASSERT_TRUE(queue_.Start(Options(eoOverwrite)).Ok);
-  run_.WaitForProgress();
+  run_.WaitForWrittenFrames();
   queue_.Stop();
   run_.WaitForEnd();
   EXPECT_TRUE(run_.Stopped);
   const TJobEnd end = run_.Ended.at(added.JobId);
   ASSERT_EQ(end.Outcome, joStopped);
   EXPECT_EQ(Bytes(out_ + "/long.avi"), before);
-  // The playable part is kept beside it.
-  ASSERT_EQ(end.OutputPath, out_ + "/long(New_1).avi");
+  // The playable part is kept beside it, named as unfinished.
+  ASSERT_EQ(end.OutputPath, out_ + "/long(未完成).avi");
   const TReadBack partial = ReadBack(end.OutputPath);
   ASSERT_NE(partial.Find("video"), nullptr);
   EXPECT_GT(partial.Find("video")->packets, 0);
@@ -276,6 +289,145 @@ TEST_F(ConversionQueueTest, NoJobWritesASourceOrAnotherJobsOutput) {
   EXPECT_EQ(TemporaryFiles(out_), 0);
 }
 
+// Odd names never switch the protection off: an output folder "100%" and a
+// source "50%.avi" (no picture sequence, so "%" is a plain character).
+TEST_F(ConversionQueueTest, OddNamesLoseNothingWhenAConversionFailsOrStops) {
+  const struct {
+    const char* folder;
+    const char* source;
+    bool stop;  // else it fails
+  } cases[] = {{"100%", "50%.avi", false},     {"100%", "50%.avi", true},
+               {"a%d", "b%03d.avi", false},    {"a%d", "b%03d.avi", true},
+               {"空 格", "-x (1).avi", true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.folder) + "/" + c.source + (c.stop ? " stopped" : " failed"));
+    out_ = dir_.File(std::to_string(n++) + "/" + c.folder);
+    fs::create_directories(out_);
+    const std::string source = Fixture(
+        "src" + std::to_string(n) + "/" + c.source,
+        {.container = "avi", .duration = c.stop ? 12.0 : 1.0, .width = 160, .height = 120});
+    const std::string target = out_ + "/" + c.source;
+    std::ofstream(target) << "a file the user keeps";
+    TOptionSettings settings = Chosen(kAviProfile, source);
+    if (c.stop)
+      settings.FrameSize = "1280*720";  // slow enough to be caught running
+    else
+      settings.VideoFilters = "no_such_filter";  // accepted when added, refused when run
+    const TAddResult added = queue_.Add(settings, TAddRequest{out_, eoOverwrite, amOneFile});
+    ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
+
+    TRunRecord run;
+    run.Bind(queue_);
+    ASSERT_TRUE(queue_.Start(Options(eoOverwrite)).Ok);
+    if (c.stop) {
+      run.WaitForWrittenFrames();
+      queue_.Stop();
+    }
+    run.WaitForEnd();
+    const TJobEnd end = run.Ended.at(added.JobId);
+    EXPECT_EQ(end.Outcome, c.stop ? joStopped : joFailed) << end.Reason;
+    EXPECT_EQ(Bytes(target), "a file the user keeps");
+    if (c.stop) {
+      const std::string base = target.substr(0, target.size() - 4);
+      ASSERT_EQ(end.OutputPath, base + "(未完成).avi");
+      EXPECT_GT(ReadBack(end.OutputPath).Find("video")->packets, 0);
+    } else {
+      EXPECT_TRUE(end.OutputPath.empty());
+    }
+    EXPECT_EQ(TemporaryFiles(out_), 0);
+    ASSERT_TRUE(queue_.Clear());
+  }
+}
+
+// A link at the output's name is a file of that name: adding the job makes
+// nothing, and the run never writes through it, whatever the policy.
+TEST_F(ConversionQueueTest, ALinkAtTheOutputNameIsNeverFollowed) {
+  const std::string elsewhere = dir_.File("elsewhere");
+  fs::create_directory(elsewhere);
+  const std::string kept = elsewhere + "/kept.flac";
+  std::ofstream(kept) << "the link's target";
+  const struct {
+    const char* linkTo;
+    TExistingOutputPolicy policy;
+  } cases[] = {{"missing.flac", eoNewName},
+               {"missing.flac", eoOverwrite},
+               {"kept.flac", eoNewName},
+               {"kept.flac", eoOverwrite}};
+  const std::string source = Fixture("clip.avi");
+  const std::string link = out_ + "/clip.flac";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.linkTo) + (c.policy == eoOverwrite ? " overwrite" : " new name"));
+    for (const auto& entry : fs::directory_iterator(out_)) fs::remove(entry.path());
+    fs::create_symlink(elsewhere + "/" + c.linkTo, link);
+    const TJobId job = Add(kFlacProfile, source, c.policy);
+    EXPECT_FALSE(fs::exists(elsewhere + "/missing.flac")) << "adding made the link's target";
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+
+    TRunRecord run;
+    run.Bind(queue_);
+    ASSERT_TRUE(queue_.Start(Options(c.policy)).Ok);
+    run.WaitForEnd();
+    const TJobEnd end = run.Ended.at(job);
+    ASSERT_EQ(end.Outcome, joFinished) << end.Reason;
+    EXPECT_EQ(ReadBack(end.OutputPath).streams.at(0).codec, "flac");
+    EXPECT_FALSE(fs::exists(elsewhere + "/missing.flac"));
+    EXPECT_EQ(Bytes(kept), "the link's target");
+    if (c.policy == eoOverwrite) {
+      EXPECT_EQ(end.OutputPath, link);
+      EXPECT_FALSE(fs::is_symlink(fs::symlink_status(link)));
+    } else {
+      EXPECT_EQ(end.OutputPath, out_ + "/clip(New_1).flac");
+      EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    }
+    ASSERT_TRUE(queue_.Clear());
+  }
+}
+
+TEST_F(ConversionQueueTest, JobsAStopCancelsBeforeTheyRunLeaveNothing) {
+  const std::string source =
+      Fixture("long.avi", {.container = "avi", .duration = 12.0, .width = 160, .height = 120});
+  TOptionSettings settings = Chosen(kAviProfile, source);
+  settings.FrameSize = "1280*720";
+  const TAddResult first = queue_.Add(settings, TAddRequest{out_, eoNewName, amOneFile});
+  const TJobId second = Add(kFlacProfile, Fixture("clip.avi"));
+  ASSERT_EQ(first.Outcome, aoAdded) << first.Reason;
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options(eoNewName, 1)).Ok);
+  run_.WaitForWrittenFrames();
+  queue_.Stop();
+  run_.WaitForEnd();
+  EXPECT_EQ(run_.Ended.at(first.JobId).OutputPath, out_ + "/long(未完成).avi");
+  const TJobEnd end = run_.Ended.at(second);
+  EXPECT_EQ(end.Outcome, joStopped);
+  EXPECT_TRUE(end.OutputPath.empty());
+  EXPECT_FALSE(fs::exists(out_ + "/clip.flac"));
+  EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+// What a killed run left goes when the next run starts in that folder;
+// a temporary some live run holds, and every other name, stays.
+TEST_F(ConversionQueueTest, AStartRemovesTheTemporariesOfKilledRuns) {
+  const std::string stale = out_ + "/.x.avi.qvpart-0123abcd.avi";
+  std::ofstream(stale) << std::string(4096, 'p');
+  const std::string held = out_ + "/.y.avi.qvpart-89abcdef.avi";
+  std::ofstream(held) << "written by a live run";
+  const int heldFd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(heldFd, LOCK_EX), 0);
+  const std::string others[] = {out_ + "/x.avi", out_ + "/.x.avi",
+                                out_ + "/.x.avi.qvpart-0123abc.avi"};
+  for (const std::string& name : others) std::ofstream(name) << "keep";
+  const TJobId job = Add(kFlacProfile, Fixture("clip.avi"));
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options()).Ok);
+  run_.WaitForEnd();
+  EXPECT_EQ(run_.Ended.at(job).Outcome, joFinished);
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(held));
+  for (const std::string& name : others) EXPECT_EQ(Bytes(name), "keep") << name;
+  ::close(heldFd);
+}
+
 // A small file system of its own, mounted while the test runs (root only).
 class TSmallDisk {
  public:
@@ -305,7 +457,45 @@ TEST_F(ConversionQueueTest, AFullDiskFailsWithItsReasonAndLeavesNothing) {
   const TJobEnd end = run_.Ended.at(job);
   EXPECT_EQ(end.Outcome, joFailed);
   EXPECT_NE(end.Reason.find("No space left on device"), std::string::npos) << end.Reason;
+  EXPECT_NE(end.UserReason.find("无法写入输出文件"), std::string::npos) << end.UserReason;
+  EXPECT_NE(end.UserReason.find("No space left on device"), std::string::npos) << end.UserReason;
   EXPECT_TRUE(fs::is_empty(out_)) << "a partial file was left";
+}
+
+// A source cut to a third of the 30 s it declares finishes with its output
+// kept and a warning; one without any whole sound fails with the cause in
+// Chinese and leaves nothing; a whole source finishes without a warning.
+TEST_F(ConversionQueueTest, OutcomesSayWhatTheSourceHeld) {
+  const TFixtureSpec sound{.container = "wav", .duration = 30.0, .video = false,
+                           .audioCodec = "pcm_s16le", .sampleRate = 8000, .channels = 1};
+  const std::string cut = Fixture("cut.wav", sound);
+  TruncateFile(cut, std::int64_t(fs::file_size(cut) / 3));
+  const std::string whole = Fixture("whole.wav", sound);
+  const std::string tiny = Fixture("tiny.wav", sound);
+  TruncateFile(tiny, 100);
+  const TJobId cutJob = Add(kFlacProfile, cut);
+  const TJobId wholeJob = Add(kFlacProfile, whole);
+  const TJobId tinyJob = Add(kFlacProfile, tiny);
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options()).Ok);
+  run_.WaitForEnd();
+
+  const TJobEnd cutEnd = run_.Ended.at(cutJob);
+  EXPECT_EQ(cutEnd.Outcome, joFinished);
+  EXPECT_EQ(cutEnd.Warning.rfind("源文件不完整：", 0), 0u) << cutEnd.Warning;
+  EXPECT_TRUE(fs::exists(cutEnd.OutputPath));
+
+  const TJobEnd wholeEnd = run_.Ended.at(wholeJob);
+  EXPECT_EQ(wholeEnd.Outcome, joFinished);
+  EXPECT_EQ(wholeEnd.Warning, "");
+
+  const TJobEnd tinyEnd = run_.Ended.at(tinyJob);
+  EXPECT_EQ(tinyEnd.Outcome, joFailed);
+  EXPECT_NE(tinyEnd.Reason.find("the source holds no audio"), std::string::npos) << tinyEnd.Reason;
+  EXPECT_NE(tinyEnd.UserReason.find("源文件中没有可以转换的声音"), std::string::npos)
+      << tinyEnd.UserReason;
+  EXPECT_EQ(tinyEnd.OutputPath, "");
+  EXPECT_FALSE(fs::exists(out_ + "/tiny.flac"));
 }
 
 TEST(ProgressPercent, WideArithmeticWithinBounds) {

@@ -91,8 +91,11 @@ TEST_F(JobBuilderTest, ExistingOutputsGetNewNamesUnlessOverwritten) {
   EXPECT_EQ(first.Slot, 0);
   EXPECT_EQ(slots_[0].OutputOptions.FileName, out_ + "/clip(New_1).avi");
   EXPECT_EQ(slots_[0].SlotState, ssUsed);
-  // The first test task holds its output open, so the next add sees it.
-  TAddResult second = Add(s, amOneFile);
+  // Adding makes nothing at the output's name; the queue reserves its jobs'
+  // output names, so the next add of that source gets the next free one.
+  EXPECT_FALSE(std::filesystem::exists(first.OutputPath));
+  TAddResult second = AddJob(vcl_, s, TAddRequest{out_, eoNewName, amOneFile, {first.OutputPath}},
+                             slots_, log_, frameServer_);
   ASSERT_EQ(second.Outcome, aoAdded) << second.Reason;
   EXPECT_EQ(second.OutputPath, out_ + "/clip(New_2).avi");
 

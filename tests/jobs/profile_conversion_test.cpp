@@ -4,6 +4,7 @@
 // media-information tool must read the output too.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,12 +16,14 @@
 #include "converter/ffmpeg_vcl.h"
 #include "engine/core/encoder_aliases.h"
 #include "jobs/job_builder.h"
+#include "jobs/source_duration.h"
 #include "jobs/task_rebuild.h"
 #include "libbinding/ffapi.h"
 #include "profiles/option_dialog_model.h"
 #include "profiles/profile_catalogue.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/picture_borders.h"
 #include "tests/support/read_back.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,6 +89,24 @@ std::optional<std::string> MediaInfoSummary(const std::string& path) {
   return text;
 }
 
+// A player shows the output's picture in the source's shape: the frame's
+// display aspect is the source's, or the picture sits inside black borders
+// in its own shape.
+void ExpectUndistorted(const std::string& output, const TStreamReadBack& video,
+                       double sourceAspect) {
+  const double frameAspect = video.width * video.sampleAspect / video.height;
+  if (std::abs(frameAspect / sourceAspect - 1) <= 0.02) return;
+  const TFramePtr picture = PictureAt(output, 1);
+  ASSERT_TRUE(picture) << output;
+  const TPictureBorders b = MeasureBlackBorders(picture.get());
+  ASSERT_GT(b.Top + b.Bottom + b.Left + b.Right, 0)
+      << "display aspect " << frameAspect << " for a source of " << sourceAspect;
+  const double shown = (picture->width - b.Left - b.Right) * video.sampleAspect /
+                       (picture->height - b.Top - b.Bottom);
+  EXPECT_NEAR(shown / sourceAspect, 1.0, 0.04)
+      << "borders " << b.Top << "," << b.Bottom << "," << b.Left << "," << b.Right;
+}
+
 // One source clip for all conversions of the suite.
 class SourceClipTest : public ::testing::Test {
  protected:
@@ -120,7 +141,8 @@ class ProfileConversionTest : public SourceClipTest, public ::testing::WithParam
 // Adds the source as a job with the profile (and the audio encoder when
 // one is named, and the video encoder), runs the queue and checks the output against the choices.
 void ConvertAndCheck(int profile, const std::string& source, const std::string& out,
-                     std::string_view audioEncoder, std::string_view videoEncoder = {}) {
+                     std::string_view audioEncoder, std::string_view videoEncoder = {},
+                     std::string* outputName = nullptr) {
   SCOPED_TRACE(std::string(Profile(profile).Caption));
   std::filesystem::create_directory(out);
 
@@ -129,6 +151,11 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   s.SourceFileName = source;
   TOptionDialogModel dialog;
   ASSERT_TRUE(dialog.Show(out, s));
+  // The source's shape picks the aspect item, as in the dialog.
+  TFFmpegVCL reader;
+  const std::optional<double> sourceAspect = ReadSourceDisplayAspect(reader, source);
+  ASSERT_TRUE(sourceAspect);
+  PreselectForSource(dialog, reader, source);
   if (!videoEncoder.empty()) {
     ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, videoEncoder));
   }
@@ -162,6 +189,7 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   ASSERT_TRUE(finished) << failure;
 
   const std::string output = rebuilt.Tasks[0].OutputName;
+  if (outputName) *outputName = output;
   const TReadBack back = ReadBack(output);
   if (std::string_view demuxer = DemuxerFor(output); !demuxer.empty()) {
     EXPECT_NE(back.container.find(demuxer), std::string::npos) << back.container;
@@ -193,6 +221,7 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
       EXPECT_EQ(video->height, disc.height);
       EXPECT_NE(output.find("_PAL.mpg"), std::string::npos) << output;
     }
+    ExpectUndistorted(output, *video, *sourceAspect);
     if (!s.FrameRate.empty() && s.Target.empty()) {
       const double rate = std::atof(s.FrameRate.c_str());
       if (rate > 0) {
@@ -229,6 +258,76 @@ TEST_P(ProfileConversionTest, PreselectedItemsGiveWhatTheProfilePromises) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllProfiles, ProfileConversionTest, ::testing::Range(1, 39));
+
+// A wide source keeps its shape through every profile with its
+// preselected items (the discs as 16:9 or, on VCD, 4:3 with borders).
+class WideSourceTest : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureLibrariesLoaded();
+    dir_ = new TempDir;
+    source_ = dir_->File("wide.avi");
+    MakeMediaFile({.container = "avi", .duration = 1.0, .width = 320, .height = 180,
+                   .sampleRate = 44100, .channels = 2},
+                  source_);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static TempDir* dir_;
+  static std::string source_;
+};
+
+TempDir* WideSourceTest::dir_ = nullptr;
+std::string WideSourceTest::source_;
+
+TEST_P(WideSourceTest, PreselectedItemsKeepTheShape) {
+  const int profile = GetParam();
+  ConvertAndCheck(profile, source_, dir_->File("wide" + std::to_string(profile)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllProfiles, WideSourceTest, ::testing::Range(1, 39));
+
+// A portrait phone recording (stored landscape, with a display matrix that
+// turns it) comes out upright: the profiles that keep the source's size give
+// a tall picture, and no player is asked to turn it again.
+class PortraitSourceTest : public ::testing::TestWithParam<int> {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureLibrariesLoaded();
+    dir_ = new TempDir;
+    source_ = dir_->File("phone.mp4");
+    MakeMediaFile({.container = "mp4", .duration = 1.0, .width = 320, .height = 180,
+                   .displayRotation = 90, .audioCodec = "aac"},
+                  source_);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static TempDir* dir_;
+  static std::string source_;
+};
+
+TempDir* PortraitSourceTest::dir_ = nullptr;
+std::string PortraitSourceTest::source_;
+
+TEST_P(PortraitSourceTest, PictureComesOutUpright) {
+  const int profile = GetParam();
+  std::string output;
+  ConvertAndCheck(profile, source_, dir_->File("portrait" + std::to_string(profile)), "", {},
+                  &output);
+  if (HasFailure()) return;
+  const TStreamReadBack* video = ReadBack(output).Find("video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_FALSE(video->displayMatrix);
+  EXPECT_FALSE(video->rotateTag);
+  EXPECT_LT(video->width * video->sampleAspect, video->height);
+}
+
+// 1 and 16 keep the source's size, 8 has a fixed one.
+INSTANTIATE_TEST_SUITE_P(SizeChoices, PortraitSourceTest, ::testing::Values(1, 16, 8));
 
 // The phone profiles offer AMR-NB sound, which this build of the codec
 // libraries cannot encode on its own.

@@ -38,6 +38,51 @@ TEST_F(OptionDialogModel, FillSelectsThePreselectedItems) {
   EXPECT_EQ(settings.OutputFileName, "/out/clip.mp4");
 }
 
+// The aspect list follows the source's shape as shown.
+struct TShapePreselection {
+  double aspect;
+  std::string_view selected;
+  bool keepItemAdded;  // "保持原比例" offered first
+  std::string_view engineAspect;  // Aspect after "确定"
+};
+
+constexpr TShapePreselection kShapePreselections[] = {
+    // Near one of the list's shapes: that item, the list as described.
+    {16.0 / 9.0, "宽屏视频16:9模式", false, "16:9"},
+    {4.0 / 3.0, "普通视频4:3模式", false, "4:3"},
+    {1.85, "宽屏视频16:9模式", false, "16:9"},
+    // Near neither (cinema scope, portrait phone, 5:4, 11:9): the source's own shape.
+    {2.4, "保持原比例", true, ""},
+    {9.0 / 16.0, "保持原比例", true, ""},
+    {1.25, "保持原比例", true, ""},
+    {352.0 / 288.0, "保持原比例", true, ""},
+};
+
+TEST_F(OptionDialogModel, AspectItemNearestTheSourceShape) {
+  for (const TShapePreselection& c : kShapePreselections) {
+    SCOPED_TRACE(c.aspect);
+    Show(2);
+    settings.Aspect = "stale";
+    dialog.PreselectForSourceShape(c.aspect);
+    EXPECT_EQ(dialog.SelectedItem(olAspect), c.selected);
+    std::vector<std::string_view> items = V(ListItems(2, olAspect));
+    if (c.keepItemAdded) items.insert(items.begin(), "保持原比例");
+    EXPECT_EQ(V(dialog.Items(olAspect)), items);
+    ASSERT_EQ(dialog.Accept(settings), std::nullopt);
+    EXPECT_EQ(settings.Aspect, c.engineAspect);
+  }
+}
+
+TEST_F(OptionDialogModel, UnknownShapeOrAudioOnlyKeepsTheFill) {
+  Show(2);
+  dialog.PreselectForSourceShape(std::nullopt);
+  EXPECT_EQ(dialog.SelectedItem(olAspect), PreselectedItem(2, olAspect));
+  Show(29);
+  dialog.PreselectForSourceShape(2.4);
+  EXPECT_EQ(V(dialog.Items(olAspect)), V(ListItems(29, olAspect)));
+  EXPECT_EQ(dialog.SelectedItem(olAspect), PreselectedItem(29, olAspect));
+}
+
 TEST_F(OptionDialogModel, Profile1MjpegThenDivx5GivesB1With528) {
   Show(1);
   ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, "Mjpeg 视频压缩器"));
@@ -177,13 +222,27 @@ TEST_F(OptionDialogModel, CutBoxNotAllowedForSeveralFiles) {
   EXPECT_EQ(settings.StartTime, 0);
 }
 
-TEST_F(OptionDialogModel, FailedOpenKeepsTheDuration) {
-  Show(1);
-  dialog.SetSourceDuration(3725LL * 1000000);
-  EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "01", "02", "05"}));
-  dialog.SetSourceDuration(std::nullopt);
-  EXPECT_EQ(dialog.SourceDuration(), "3725");
-  EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "", "", ""}));
+// A source whose duration is not known (a raw stream, or one that does not
+// open) is never judged by the duration of the file before it: only the
+// stop-before-start check applies to its cut window.
+TEST_F(OptionDialogModel, AnUnknownDurationForgetsThePreviousFilesDuration) {
+  for (const std::optional<std::int64_t> unknown : {std::optional<std::int64_t>(-1),
+                                                    std::optional<std::int64_t>()}) {
+    Show(1);
+    dialog.ResetCutBox(true);
+    dialog.SetSourceDuration(4LL * 1000000);
+    EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "00", "00", "04"}));
+    dialog.SetSourceDuration(unknown);
+    EXPECT_EQ(dialog.SourceDuration(), "");
+    EXPECT_EQ(dialog.CutFields(), (TCutFields{"00", "00", "00", "", "", ""}));
+    ASSERT_TRUE(dialog.SetCutEnabled(true));
+    dialog.SetCutField(cfStopSeconds, "05");
+    EXPECT_EQ(dialog.Accept(settings), std::nullopt);
+    EXPECT_EQ(settings.CutMode, "Select");
+    EXPECT_EQ(settings.RecordTime, 5000);
+    dialog.SetCutField(cfStopSeconds, "00");
+    EXPECT_EQ(dialog.Accept(settings), std::string(kCutStopNotAfterStartMessage));
+  }
 }
 
 TEST_F(OptionDialogModel, InvalidProfileLeavesEmptyLists) {

@@ -1,5 +1,6 @@
-// The start-up password lock over a registry folder of the test: the
-// window's texts, the cases of the check, Alt+F4 and closing the window.
+// The start-up password window over a registry folder of the test: the
+// window's texts, the cases of the check, damaged lock data, Alt+F4 and
+// closing the window. (The program's start around it: tests/app/startup_test.)
 #include "services/password_window.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "services/lockcore/lock_key.h"
 #include "services/lockcore/registry.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,16 +21,20 @@ class PasswordWindowTest : public ::testing::Test {
   void SetUp() override {
     setenv("QUORVEX_REGISTRY", dir_.File("registry").c_str(), 1);
     setenv("QUORVEX_HOME", dir_.Path().c_str(), 1);
-    form_.ShowWrongPassword = [this](QWidget*) { ++wrongBoxes_; };
+    form_.ShowLockError = [this](QWidget*, const QString& message) {
+      ++wrongBoxes_;
+      lastMessage_ = message;
+    };
   }
   void TearDown() override {
     unsetenv("QUORVEX_REGISTRY");
     unsetenv("QUORVEX_HOME");
   }
 
+  std::string Folder() const { return dir_.File("registry"); }
   // A lock key with only the values given.
-  static void WriteKey(const std::optional<std::string>& ps) {
-    TRegistryHive hive = TRegistryHive::Load(THive::LocalMachine);
+  void WriteKey(const std::optional<std::string>& ps) {
+    TRegistryHive hive = TRegistryHive::Load(THive::LocalMachine, Folder());
     hive.CreateKey(kLockKeyPath);
     if (ps) hive.Write(kLockKeyPath, kLockPasswordValue, *ps);
     hive.Save();
@@ -45,7 +51,7 @@ class PasswordWindowTest : public ::testing::Test {
       act();
     });
     poll.start(10);
-    return RunStartupLock(form_);
+    return RunStartupLock(form_, {Folder()});
   }
 
   // Types the entry and presses "确定".
@@ -59,6 +65,7 @@ class PasswordWindowTest : public ::testing::Test {
   TempDir dir_;
   TForm5 form_;
   int wrongBoxes_ = 0;
+  QString lastMessage_;
   bool shown_ = false;
 };
 
@@ -91,12 +98,13 @@ TEST_F(PasswordWindowTest, KeyWithoutPasswordTakesAnEmptyEntryOnly) {
   EXPECT_EQ(wrongBoxes_, 0);
   EXPECT_FALSE(RunWith(Enter(QStringLiteral("abc"))));
   EXPECT_EQ(wrongBoxes_, 1);
-  // The fixed alternative of old is no longer built in: only a key's `alt` opens.
+  EXPECT_EQ(lastMessage_, QStringLiteral("输入的密码错误,请和本机管理人员联系！"));
+  // No alternative is built in: only a key's `alt` opens.
   EXPECT_FALSE(RunWith(Enter(QStringLiteral("qewmob"))));
 }
 
 TEST_F(PasswordWindowTest, PasswordAlternativeAndCase) {
-  SetUpLock("Geheim");
+  SetUpLock("Geheim", std::string(kLockAlternativePassword), Folder());
   struct Case {
     const char* entry;
     bool passes;
@@ -109,8 +117,24 @@ TEST_F(PasswordWindowTest, PasswordAlternativeAndCase) {
   }
 }
 
+// A stored hash that asks for an enormous cost, or is no hash at all, is
+// refused with the damaged-data message before anything is computed.
+TEST_F(PasswordWindowTest, DamagedLockDataRefusesEveryEntry) {
+  for (const char* ps : {"$argon2id$v=19$m=4194304,t=4294967295,p=1$c29tZXNhbHQ$aGFzaA",
+                         "not a hash"}) {
+    WriteKey(std::string(ps));
+    for (const char* entry : {"", "qewmob", "not a hash"}) {
+      wrongBoxes_ = 0;
+      EXPECT_FALSE(RunWith(Enter(QString::fromUtf8(entry)))) << ps << " / " << entry;
+      EXPECT_EQ(wrongBoxes_, 1);
+      EXPECT_EQ(lastMessage_,
+                QStringLiteral("启动密码锁的数据已损坏或无法读取,请和本机管理人员联系！"));
+    }
+  }
+}
+
 TEST_F(PasswordWindowTest, AltF4IsDiscardedAndClosingEndsLikeQuit) {
-  SetUpLock("Geheim");
+  SetUpLock("Geheim", std::nullopt, Folder());
   bool openAfterAltF4 = false;
   EXPECT_FALSE(RunWith([&] {
     QTest::keyClick(form_.Edit(), Qt::Key_F4, Qt::AltModifier);

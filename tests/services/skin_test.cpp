@@ -3,17 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QEnterEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
 #include <QSet>
 #include <QWidget>
 #include <filesystem>
 #include <set>
 
+#include "services/about_window.h"
 #include "services/settings_file.h"
 #include "services/skin.h"
 #include "services/skin_table.h"
+#include "tests/support/contrast.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +133,85 @@ TEST_F(SkinTest, AMissingSkinFileGivesTheDesignLook) {
   fs::remove(home_.File("skins/msn.sui"));
   EXPECT_TRUE(SkinStyleSheet("skin2").isEmpty());
   EXPECT_FALSE(SkinStyleSheet("skin1").isEmpty());  // compiled in
+}
+
+TEST_F(SkinTest, ASkinFileAboveTheLimitIsRefusedUnreadWithALogLine) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtWarningMsg) warnings << message;
+      });
+  const QString path = QString::fromStdString(home_.File("skins/msn.sui"));
+  const QByteArray rule = "QWidget { background: #123456; }\n";
+  struct Case {
+    qint64 Size;
+    bool Used;
+  };
+  for (const Case c : {Case{kMaxSkinFileBytes, true}, Case{kMaxSkinFileBytes + 1, false},
+                       Case{12 * 1024 * 1024, false}}) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // A comment fills the file up to its size; the rule stands at the end.
+    file.write("/*" + QByteArray(c.Size - 4 - rule.size(), 'x') + "*/" + rule);
+    file.close();
+    ASSERT_EQ(QFileInfo(path).size(), c.Size);
+    warnings.clear();
+    const QString sheet = SkinStyleSheet("skin2");
+    EXPECT_EQ(sheet.endsWith(QString::fromLatin1(rule)), c.Used) << c.Size;
+    EXPECT_EQ(sheet.isEmpty(), !c.Used) << c.Size;
+    EXPECT_EQ(warnings.size(), c.Used ? 0 : 1) << c.Size;
+    if (!c.Used && !warnings.isEmpty()) EXPECT_TRUE(warnings[0].contains(path)) << c.Size;
+  }
+  qInstallMessageHandler(previous);
+}
+
+// Every look, the design look included ("Error"), as a user sees it: an
+// unchecked box stands out from the ground around it, and the About
+// window's links, also under the mouse, from theirs.
+TEST_F(SkinTest, UncheckedBoxesAndLinksAreLegibleInEveryLook) {
+  QStringList values{"Error"};
+  for (const TSkinEntry& entry : kSkins) values << Q(entry.Value);
+  for (const QString& value : values) {
+    ASSERT_TRUE(SaveSkinValue(value));
+
+    QDialog window;
+    auto* group = new QGroupBox(QStringLiteral("视频编码详细设置"), &window);
+    auto* box = new QCheckBox(QStringLiteral("视频图像垂直翻转"), group);
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(box);
+    (new QVBoxLayout(&window))->addWidget(group);
+    ApplySavedSkin(&window);
+    window.show();
+    const QImage shot = window.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()
+                                ->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box)
+                                .translated(box->mapTo(&window, QPoint(0, 0)));
+    // The ground just above the box, inside the group.
+    const QColor ground = shot.pixelColor(indicator.center().x(), indicator.top() - 3);
+    // Each skin draws its boxes at the guidelines' floor for controls; the
+    // design look keeps Qt's own box, the reference for "visible" (1.6 here;
+    // the dark skins drew theirs at 1.0 to 1.1).
+    const double floor = value == "Error" ? 1.5 : 3.0;
+    EXPECT_GE(StrongestContrast(shot, indicator, ground), floor) << value.toStdString() << " check box";
+
+    TForm4 about;
+    about.show();
+    for (bool hovered : {false, true}) {
+      TLinkLabel* link = about.WebLink();
+      if (hovered) {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(link, &enter);
+      }
+      const QImage picture = about.grab().toImage();
+      const QRect area = link->geometry();
+      const QColor linkGround = picture.pixelColor(area.topLeft());
+      EXPECT_GE(StrongestContrast(picture, area, linkGround), 3.0)
+          << value.toStdString() << (hovered ? " link under the mouse" : " link");
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <iconv.h>
+
+#include <QElapsedTimer>
 #include <cstdlib>
 
 #include "tests/support/temp_dir.h"
@@ -26,8 +29,11 @@ class TTestServer : public QObject {
     connect(&server_, &QTcpServer::newConnection, this, [this] {
       while (QTcpSocket* socket = server_.nextPendingConnection()) {
         socket->setParent(this);
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++closed_; });
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-          if (!socket->readAll().contains("\r\n\r\n") || response_ == kSilent) return;
+          if (!socket->readAll().contains("\r\n\r\n")) return;
+          ++requests_;
+          if (response_ == kSilent) return;
           socket->write(response_);
           socket->disconnectFromHost();
         });
@@ -42,8 +48,13 @@ class TTestServer : public QObject {
                 QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   }
   void SetRaw(const QByteArray& raw) { response_ = raw; }
+  // Requests received, and connections the other side closed.
+  int Requests() const { return requests_; }
+  int Closed() const { return closed_; }
 
  private:
+  int requests_ = 0;
+  int closed_ = 0;
   QTcpServer server_;
   QByteArray response_;
 };
@@ -176,6 +187,79 @@ TEST_F(UpdateWindowTest, FailureAfterSuccessKeepsTheLinkAndTheFile) {
     EXPECT_EQ(form_.DownloadLink(), QStringLiteral("https://x.test/q.zip")) << round;
     EXPECT_EQ(StoredFile(), stored) << round;
   }
+}
+
+// Processes events until done() holds; false when it does not within the
+// bound (a failure, never a pace the test relies on).
+template <typename F>
+bool WaitUntil(F done) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > 20000) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  }
+  return true;
+}
+
+QByteArray Gbk(const QString& text) {
+  const QByteArray in = text.toUtf8();
+  iconv_t cd = iconv_open("GBK", "UTF-8");
+  QByteArray out(in.size() * 2 + 8, '\0');
+  char* src = const_cast<char*>(in.constData());
+  char* dst = out.data();
+  size_t srcLeft = size_t(in.size()), dstLeft = size_t(out.size());
+  iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  out.resize(out.size() - qsizetype(dstLeft));
+  return out;
+}
+
+// Descriptions as servers write them: the version in quotes, the details in
+// the Chinese code page.
+TEST_F(UpdateWindowTest, QuotedVersionsAndGbkDescriptionsReadAsWritten) {
+  server_.SetBody("[version]\nnew=\"3.50\"\ndate=\"2026-01-01\"\n");
+  Check();
+  EXPECT_EQ(form_.Status()->text(), QStringLiteral("没有检测到新版本,现在使用的为最新版本!"));
+  EXPECT_FALSE(form_.DownloadButton()->isEnabled());
+
+  server_.SetBody(Gbk(QStringLiteral("[version]\nnew='3.60'\ndate=二〇二六年一月\nsize=5 兆字节\n"
+                                     "links1=https://x.test/q.zip\n")));
+  Check();
+  const QStringList lines = MemoLines();
+  ASSERT_GE(lines.size(), 6);
+  EXPECT_EQ(lines[2], QStringLiteral("最新版本:3.60"));
+  EXPECT_EQ(lines[3], QStringLiteral("更新日期:二〇二六年一月"));
+  EXPECT_EQ(lines[4], QStringLiteral("软件大小:5 兆字节"));
+  EXPECT_EQ(lines[5], QStringLiteral("下载链接:https://x.test/q.zip"));
+}
+
+// "返回" during a check ends it: the request is dropped, the next showing
+// starts clean, and no result of that check ever reaches the window.
+TEST_F(UpdateWindowTest, ClosingTheWindowCancelsTheCheck) {
+  form_.Download().SetTimeLimit(kUpdateTimeLimitMs);
+  server_.SetRaw(TTestServer::kSilent);
+  QSignalSpy finished(&form_, &TForm6::CheckFinished);
+  form_.CheckButton()->click();
+  ASSERT_TRUE(WaitUntil([&] { return server_.Requests() == 1; }));
+  EXPECT_FALSE(form_.CheckButton()->isEnabled());
+
+  form_.BackButton()->click();
+  EXPECT_FALSE(form_.isVisible());
+  EXPECT_FALSE(form_.Download().Running());
+  // The abandoned request's connection is closed from the window's side.
+  ASSERT_TRUE(WaitUntil([&] { return server_.Closed() == 1; }));
+
+  form_.show();
+  EXPECT_TRUE(form_.CheckButton()->isEnabled());
+  EXPECT_EQ(form_.Status()->text(), QStringLiteral("状态信息:"));
+  EXPECT_EQ(form_.Progress()->value(), 0);
+
+  // A new check in this showing gets its own answer, and only that one.
+  server_.SetBody("[version]\nnew=3.50\n");
+  Check();
+  EXPECT_EQ(finished.size(), 1);
+  EXPECT_EQ(form_.Status()->text(), QStringLiteral("没有检测到新版本,现在使用的为最新版本!"));
 }
 
 }  // namespace

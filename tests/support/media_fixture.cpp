@@ -1,6 +1,10 @@
 #include "tests/support/media_fixture.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -71,6 +75,12 @@ class TOutStream {
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= early;
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= early;
       }
+      if (jumpByUs_ != 0 && pkt->dts != AV_NOPTS_VALUE &&
+          ff.av_rescale_q(pkt->dts, st_->time_base, AVRational{1, 1000000}) >= jumpAtUs_) {
+        const std::int64_t by = ff.av_rescale_q(jumpByUs_, AVRational{1, 1000000}, st_->time_base);
+        if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += by;
+        pkt->dts += by;
+      }
       pkt->stream_index = st_->index;
       CheckAv(ff.av_interleaved_write_frame(oc, pkt), "Writing a packet");
     }
@@ -85,7 +95,9 @@ class TOutStream {
     if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
   // Opens the configured encoder and adds its stream to the output.
-  void Open(AVFormatContext* oc) {
+  void Open(AVFormatContext* oc, const TFixtureSpec& spec) {
+    jumpAtUs_ = std::llround(spec.jumpAt * 1000000);
+    jumpByUs_ = std::llround(spec.jumpBy * 1000000);
     {
       std::lock_guard lock(CodecLock());
       CheckAv(ff.avcodec_open2(enc_.get(), enc_->codec, nullptr),
@@ -100,6 +112,7 @@ class TOutStream {
   AVStream* st_ = nullptr;
   std::int64_t next_ = 0, end_ = 0;
   std::int64_t earlyUs_ = 0;  // every second packet is stamped this early
+  std::int64_t jumpAtUs_ = 0, jumpByUs_ = 0;  // packets from jumpAt on are stamped later
   int packets_ = 0;
 };
 
@@ -146,7 +159,18 @@ class TVideoOut : public TOutStream {
       c->field_order = AV_FIELD_TT;
     }
     interlaced_ = spec.interlaced;
-    Open(oc);
+    if (spec.sampleAspectNum > 0 && spec.sampleAspectDen > 0)
+      c->sample_aspect_ratio = {spec.sampleAspectNum, spec.sampleAspectDen};
+    Open(oc, spec);
+    st_->sample_aspect_ratio = c->sample_aspect_ratio;
+    if (spec.displayRotation != 0) {
+      auto* matrix = reinterpret_cast<std::int32_t*>(CheckAlloc(
+          ff.av_stream_new_side_data(st_, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(std::int32_t)),
+          "Display matrix"));
+      // Written as a phone writes a portrait recording to be turned 90
+      // degrees clockwise (read back as a rotation of -90 degrees).
+      ff.av_display_rotation_set(matrix, spec.displayRotation);
+    }
     end_ = std::llround(spec.duration * spec.frameRateNum / spec.frameRateDen);
     MakeScaler();
     if (spec.laterWidth > 0 || !spec.laterPixelFormat.empty()) {
@@ -219,7 +243,7 @@ class TToneOut : public TOutStream {
     ff.av_channel_layout_uninit(&c->ch_layout);
     ff.av_channel_layout_default(&c->ch_layout, spec.channels);
     if (spec.audioBitRate > 0) c->bit_rate = spec.audioBitRate;
-    Open(oc);
+    Open(oc, spec);
     start_ = next_ = std::llround(spec.audioStart * spec.sampleRate);
     earlyUs_ = std::llround(spec.audioOverlap * 1000000);
     end_ = std::llround(spec.duration * spec.sampleRate);
@@ -306,4 +330,9 @@ void MakeMediaFile(const TFixtureSpec& spec, const std::string& path) {
   }
   for (auto& s : streams) s->Encode(nullptr, oc.get(), pkt.get());
   CheckAv(ff.av_write_trailer(oc.get()), "Trailer of " + path);
+}
+
+void TruncateFile(const std::string& path, std::int64_t keepBytes) {
+  if (::truncate(path.c_str(), off_t(keepBytes)) != 0)
+    throw std::runtime_error("Cannot truncate " + path + ": " + std::strerror(errno));
 }

@@ -29,6 +29,12 @@ struct TFixtureSpec {
   // Marks the frames and the stream top field first and codes them as fields
   // where the encoder can.
   bool interlaced = false;
+  // Pixel shape stored with the stream (0/0: none, square).
+  int sampleAspectNum = 0;
+  int sampleAspectDen = 0;
+  // Clockwise turn in degrees a player applies, written as the stream's
+  // display matrix, as phones store portrait recordings (0: none).
+  int displayRotation = 0;
   std::int64_t videoBitRate = 400000;
   // From the middle of the video on, pictures of this size and pixel format
   // (0 / empty: unchanged), coded by a second encoder into the same stream,
@@ -52,6 +58,10 @@ struct TFixtureSpec {
   // overlaps the packet before it, as some phone recordings store sound.
   // Less than one audio frame; needs a container that keeps audio times.
   double audioOverlap = 0.0;
+  // From jumpAt seconds on, every packet of every stream is stamped jumpBy
+  // seconds later, as in a damaged recording whose clock leaps (0: none).
+  double jumpAt = 0.0;
+  double jumpBy = 0.0;
 };
 
 // True when this build of the libraries has a software encoder for the name
@@ -62,3 +72,7 @@ bool HasEncoder(const std::string& codecName);
 // locale's code set go through the "unicode:utf8:" opener). Throws
 // std::runtime_error naming the failing step.
 void MakeMediaFile(const TFixtureSpec& spec, const std::string& path);
+
+// Cuts the file to its first `keepBytes` bytes, as a download or a copy that
+// stopped leaves it.
+void TruncateFile(const std::string& path, std::int64_t keepBytes);

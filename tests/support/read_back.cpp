@@ -25,6 +25,10 @@ TStreamReadBack Describe(AVFormatContext* in, AVStream* st) {
     AVRational rate = ff.av_guess_frame_rate(in, st, nullptr);
     s.frameRate = rate.den ? av_q2d(rate) : 0;
     s.interlaced = par->field_order != AV_FIELD_UNKNOWN && par->field_order != AV_FIELD_PROGRESSIVE;
+    const AVRational sar = ff.av_guess_sample_aspect_ratio(in, st, nullptr);
+    s.sampleAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+    s.displayMatrix = ff.av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr) != nullptr;
+    s.rotateTag = ff.av_dict_get(st->metadata, "rotate", nullptr, 0) != nullptr;
   } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
     const char* name = ff.av_get_sample_fmt_name(AVSampleFormat(par->format));
     s.format = name ? name : "";
@@ -91,4 +95,33 @@ const char* StreamTypeName(int type) {
     case AVMEDIA_TYPE_DATA: return "data";
     default: return "other";
   }
+}
+
+TFramePtr PictureAt(const std::string& path, int index) {
+  AVFormatContext* in = nullptr;
+  if (ff.avformat_open_input(&in, path.c_str(), nullptr, nullptr) != 0) return nullptr;
+  ff.avformat_find_stream_info(in, nullptr);
+  const int stream = ff.av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (stream < 0) {
+    CloseInputUrl(&in);
+    return nullptr;
+  }
+  TCodecContextPtr dec(ff.avcodec_alloc_context3(nullptr));
+  ff.avcodec_parameters_to_context(dec.get(), in->streams[stream]->codecpar);
+  ff.avcodec_open2(dec.get(), ff.avcodec_find_decoder(dec->codec_id), nullptr);
+  TFramePtr frame(ff.av_frame_alloc());
+  TPacketPtr pkt(ff.av_packet_alloc());
+  int got = -1;
+  auto receive = [&] {
+    while (got < index && ff.avcodec_receive_frame(dec.get(), frame.get()) >= 0)
+      if (++got < index) ff.av_frame_unref(frame.get());
+  };
+  while (got < index && ff.av_read_frame(in, pkt.get()) >= 0) {
+    if (pkt->stream_index == stream) ff.avcodec_send_packet(dec.get(), pkt.get());
+    ff.av_packet_unref(pkt.get());
+    receive();
+  }
+  if (got < index && ff.avcodec_send_packet(dec.get(), nullptr) >= 0) receive();
+  CloseInputUrl(&in);
+  return got == index ? std::move(frame) : nullptr;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "libbinding/av_handles.h"
+
 struct TStreamReadBack {
   std::string type;    // "video", "audio", "subtitle", "data"
   std::string codec;   // codec name: "mpeg4", "h264", "mp2", "pcm_s16le" …
@@ -11,6 +13,9 @@ struct TStreamReadBack {
   int width = 0, height = 0;
   double frameRate = 0;  // frames per second, as the libraries guess it
   bool interlaced = false;  // the stream declares a field order
+  double sampleAspect = 1;   // pixel shape as a player takes it (1: square)
+  bool displayMatrix = false;  // the stream asks players to turn its pictures
+  bool rotateTag = false;
   int sampleRate = 0, channels = 0;
   // From the packets' time stamps, in seconds: the first packet's time, and
   // the end of the last packet minus that.
@@ -36,3 +41,7 @@ TReadBack ReadBack(const std::string& path);
 // The stream type names of TStreamReadBack::type for an AVMediaType value
 // ("other" for the rest).
 const char* StreamTypeName(int mediaType);
+
+// Video picture number `index` of a file, decoded; null when the file does
+// not open or has fewer pictures.
+TFramePtr PictureAt(const std::string& path, int index = 0);

@@ -120,11 +120,32 @@ TEST_F(TargetPresetTest, VcdSetsTheLibraryOptions) {
   EXPECT_TRUE(Logged("1 Assuming 4:3 for aspect ratio"));
 }
 
-TEST_F(TargetPresetTest, AnAspectAlreadySetIsKept) {
-  e.FrameAspectRatio = 2.0f;
-  SetTarget(e, "pal-dvd");
-  EXPECT_FLOAT_EQ(2.0f, e.FrameAspectRatio);
-  EXPECT_FALSE(Logged("1 Assuming 16:9 for aspect ratio"));
+// An aspect already set (the source's, or the user's) is kept where the
+// disc's players can show it and otherwise becomes the nearest one they
+// can; the codec set-up then places the picture inside it with borders.
+TEST_F(TargetPresetTest, AnAspectAlreadySetBecomesOneTheDiscAllows) {
+  const struct {
+    float aspect;
+    const char* target;
+    float expected;
+  } cases[] = {
+      {16.0f / 9.0f, "pal-dvd", 16.0f / 9.0f},
+      {4.0f / 3.0f, "pal-dvd", 4.0f / 3.0f},
+      {2.0f, "pal-dvd", 16.0f / 9.0f},
+      {2.21f, "pal-svcd", 16.0f / 9.0f},
+      {1.25f, "pal-dvd", 4.0f / 3.0f},
+      {1.086f, "pal-svcd", 4.0f / 3.0f},
+      // VCD has no wide picture.
+      {16.0f / 9.0f, "pal-vcd", 4.0f / 3.0f},
+      {2.21f, "pal-vcd", 4.0f / 3.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + std::to_string(c.aspect));
+    e.FrameAspectRatio = c.aspect;
+    SetTarget(e, c.target);
+    EXPECT_FLOAT_EQ(c.expected, e.FrameAspectRatio);
+    EXPECT_FALSE(Logged("1 Assuming 16:9 for aspect ratio"));
+  }
 }
 
 TEST_F(TargetPresetTest, Refusals) {

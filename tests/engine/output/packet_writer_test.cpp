@@ -180,4 +180,22 @@ TEST_F(PacketWriterTest, AFilterThatCannotTakeTheStreamIsLeftOutAtSetUp) {
   EXPECT_EQ(Finish(), std::vector<int>{3});
 }
 
+// What each output stream received is counted where packets leave the
+// engine; a container the engine does not own is not one of its outputs.
+TEST_F(PacketWriterTest, PacketsAreCountedPerOutputStream) {
+  TBitstreamFilterChain chain = Chain({"chomp"});
+  Write(chain, nullptr, 0);
+  EXPECT_EQ(WrittenOutputPackets(e_, 0), 0);
+  e_.OutputFiles[0] = oc_;
+  Write(chain, nullptr, 1024);
+  Write(chain, nullptr, 2048);
+  EXPECT_EQ(e_.WrittenStreamPackets[0][0], 2);
+  EXPECT_EQ(e_.WrittenStreamPackets[0][1], 0);
+  EXPECT_EQ(WrittenOutputPackets(e_, 0), 2);
+  EXPECT_EQ(WrittenOutputPackets(e_, 1), 0);
+  EXPECT_EQ(WrittenOutputPackets(e_, MaxFiles), 0);
+  e_.OutputFiles[0] = nullptr;  // the fixture closes it
+  EXPECT_EQ(Finish().size(), 3u);
+}
+
 }  // namespace

@@ -45,6 +45,9 @@ class FilterGraphTest : public ::testing::Test {
     e.InputCodecContexts[0][0] = PictureContext(srcW, srcH);
     e.OutputCodecContexts[0][0] =
         PictureContext(frameW + e.PadLeft + e.PadRight, frameH + e.PadTop + e.PadBottom);
+    // The codec set-up hands the engine's pads to the output stream.
+    ost.PadTop = e.PadTop, ost.PadBottom = e.PadBottom;
+    ost.PadLeft = e.PadLeft, ost.PadRight = e.PadRight;
   }
   AVCodecContext* Encoder() { return e.OutputCodecContexts[0][0].get(); }
   // The filters of the graph, by their type names, in creation order.

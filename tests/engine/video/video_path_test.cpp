@@ -31,34 +31,6 @@
 
 namespace {
 
-// Video picture number `index` of a file, decoded.
-TFramePtr PictureAt(const std::string& path, int index = 0) {
-  AVFormatContext* in = nullptr;
-  EXPECT_EQ(ff.avformat_open_input(&in, path.c_str(), nullptr, nullptr), 0) << path;
-  if (!in) return nullptr;
-  ff.avformat_find_stream_info(in, nullptr);
-  const int stream = ff.av_find_best_stream(in, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  TCodecContextPtr dec(ff.avcodec_alloc_context3(nullptr));
-  ff.avcodec_parameters_to_context(dec.get(), in->streams[stream]->codecpar);
-  ff.avcodec_open2(dec.get(), ff.avcodec_find_decoder(dec->codec_id), nullptr);
-  TFramePtr frame(ff.av_frame_alloc());
-  TPacketPtr pkt(ff.av_packet_alloc());
-  int got = -1;
-  auto receive = [&] {
-    while (got < index && ff.avcodec_receive_frame(dec.get(), frame.get()) >= 0)
-      if (++got < index) ff.av_frame_unref(frame.get());
-  };
-  while (got < index && ff.av_read_frame(in, pkt.get()) >= 0) {
-    if (pkt->stream_index == stream) ff.avcodec_send_packet(dec.get(), pkt.get());
-    ff.av_packet_unref(pkt.get());
-    receive();
-  }
-  if (got < index && ff.avcodec_send_packet(dec.get(), nullptr) >= 0) receive();
-  CloseInputUrl(&in);
-  EXPECT_EQ(got, index) << path;
-  return got == index ? std::move(frame) : nullptr;
-}
-
 int Sample(const AVFrame* f, int plane, int x, int y) {
   return f->data[plane][std::ptrdiff_t(y) * f->linesize[plane] + x];
 }
