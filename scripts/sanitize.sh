@@ -35,6 +35,10 @@ if [ -d fuzz ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DQUORVEX_CORE_ONLY=ON -DQUORVEX_FUZZ=ON
   cmake --build build-fuzz -j "$jobs" --target fuzz_targets
+  # Each target runs FUZZ_SECONDS from its corpus folder: the seeds and the
+  # inputs kept from earlier findings, which are all run first.
+  # fuzz_media_convert converts whole media files; its seeds are made by
+  # make_media_seeds (fuzz/make_media_seeds.cpp) and committed.
   for t in build-fuzz/fuzz/fuzz_*; do
     [ -x "$t" ] || continue
     corpus=$(mktemp -d)
