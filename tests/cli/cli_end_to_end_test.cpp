@@ -130,7 +130,8 @@ TEST_F(CliEndToEndTest, TheProfileFormKeepsTheSourcesShape) {
                 home_.File("wide.avi"));
   const TChildResult r = Run({"--profile", "2", "--out", home_.File("out"), home_.File("wide.avi")});
   ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
-  const TStreamReadBack* video = ReadBack(Out("wide.avi")).Find("video");
+  const TReadBack back = ReadBack(Out("wide.avi"));
+  const TStreamReadBack* video = back.Find("video");
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->width, 320);
   EXPECT_EQ(video->height, 240);

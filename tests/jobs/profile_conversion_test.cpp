@@ -319,7 +319,8 @@ TEST_P(PortraitSourceTest, PictureComesOutUpright) {
   ConvertAndCheck(profile, source_, dir_->File("portrait" + std::to_string(profile)), "", {},
                   &output);
   if (HasFailure()) return;
-  const TStreamReadBack* video = ReadBack(output).Find("video");
+  const TReadBack back = ReadBack(output);
+  const TStreamReadBack* video = back.Find("video");
   ASSERT_NE(video, nullptr);
   EXPECT_FALSE(video->displayMatrix);
   EXPECT_FALSE(video->rotateTag);
