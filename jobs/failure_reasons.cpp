@@ -13,6 +13,9 @@ struct TMessageRow {
 };
 const TMessageRow kMessages[] = {
     {fkNoStreams, R"(Output file #\d+ does not contain any stream)"},
+    {fkStartPastEnd, R"(the start time lies at or past the end of what the source holds)"},
+    // Only a join leaves an output stream without a source of its kind.
+    {fkJoinMissingStream, R"(Could not find input stream matching output stream #(\d+)\.\d+)"},
     {fkNoSound, R"(the source holds no audio that could be decoded)"},
     {fkNoPicture, R"(the source holds no video that could be decoded)"},
     {fkNoContent, R"(the source holds no frames that could be decoded)"},
@@ -60,8 +63,10 @@ const char* const kTexts[] = {
     /* fkSourceChanged */ "源文件不完整：转换时源文件的大小由 $1 字节变为 $2 字节",
     /* fkSourceCut */ "源文件不完整：文件在 $1 秒处被截断",
     /* fkSourceFrames */ "源文件不完整：只有 $1 帧画面，文件头声明 $2 帧",
+    /* fkStartPastEnd */ "截取的开始时间在源文件能够解码的内容结束之处或之后：请把开始时间设在源文件的时长之内",
+    /* fkJoinMissingStream */ "无法合并：源文件 #$1 缺少其他源文件都有的声音或画面，合并的文件需要有同样种类的音频和视频",
 };
-static_assert(std::size(kTexts) == fkSourceFrames + 1, "one text per failure kind");
+static_assert(std::size(kTexts) == fkJoinMissingStream + 1, "one text per failure kind");
 
 // The kinds of a finished job's warning.
 constexpr TFailureKind kIncompleteKinds[] = {fkSourceShort, fkSourceChanged, fkSourceCut,

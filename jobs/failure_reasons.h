@@ -29,6 +29,8 @@ enum TFailureKind : int {
   fkSourceChanged,    // finished, but the source changed while converted
   fkSourceCut,        // finished, but the source breaks off inside a packet
   fkSourceFrames,     // finished, but the source holds fewer frames than declared
+  fkStartPastEnd,     // the cut's start lies at or past the end of what decodes
+  fkJoinMissingStream,  // a joined source lacks the sound or picture the others have
 };
 
 // What the queue knows beside the message.

@@ -304,7 +304,6 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
       if (auto value = LookUp(table, *item)) field = *value;
   };
 
-  mapOnly(olChannels, ChannelMappings(), s.Channels);
   mapOrCopy(olSampleRate, SampleRateMappings(), s.SampleRate);
   if (auto item = selected(olAudioBitRate))
     if (auto v = AudioBitRateOf(*item)) s.AudioBitRate = *v;
@@ -340,6 +339,9 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
     if (!selection.FillOutputFileName.empty())
       s.OutputFileName = DiscOutputFileName(selection.FillOutputFileName, encoder->FileNameSuffix);
   }
+  // The channel item holds under a disc target too: the disc's audio
+  // encoders take no more than stereo, whatever the source has.
+  mapOnly(olChannels, ChannelMappings(), s.Channels);
   s.VideoFilters = VideoFilterChain(selection.Filters);
   mapOnly(olAudioEncoder, AudioEncoderMappings(), s.AudioCodec);
   s.Target = profile->DiscTarget;

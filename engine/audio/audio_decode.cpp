@@ -1,7 +1,9 @@
 #include "engine/audio/audio_decode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/run_tables.h"
@@ -67,4 +69,25 @@ void ApplyVolume(std::uint8_t* samples, int bytes, int volume) {
     const std::int64_t v = (std::int64_t(s[i]) * volume + 128) >> 8;
     s[i] = int16_t(std::clamp<std::int64_t>(v, -32768, 32767));
   }
+}
+
+TAudioSpan TrimToWindow(std::int64_t time, int sampleRate, int frameBytes, int bytes,
+                        std::int64_t start, std::int64_t stop) {
+  TAudioSpan span{0, 0, time};
+  if (sampleRate <= 0 || frameBytes <= 0 || bytes <= 0) return span;
+  const std::int64_t frames = bytes / frameBytes;
+  // Sample frames from `time` to a moment, rounded to the nearest, within the buffer.
+  auto framesTo = [&](std::int64_t moment) {
+    if (moment <= time) return std::int64_t(0);
+    const double exact = double(moment - time) * sampleRate / 1000000;
+    return std::min(frames, std::int64_t(std::llround(std::min(exact, double(frames)))));
+  };
+  const std::int64_t first = framesTo(start);
+  const std::int64_t end =
+      stop == std::numeric_limits<std::int64_t>::max() ? frames : framesTo(stop);
+  if (end <= first) return span;
+  span.Offset = int(first * frameBytes);
+  span.Bytes = int((end - first) * frameBytes);
+  span.Time = time + first * 1000000 / sampleRate;
+  return span;
 }

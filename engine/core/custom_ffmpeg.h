@@ -138,6 +138,9 @@ class TCustomFFmpeg : public TEngineOptions {
 
   std::array<TOpenedInputPtr, MaxFiles> InputFiles;
   std::array<std::int64_t, MaxFiles> InputTsOffsets{};  // µs
+  // Where the start time given for each input lies on its streams' corrected
+  // clock (µs); AV_NOPTS_VALUE: none given. Set by every opening.
+  std::array<std::int64_t, MaxFiles> InputStartCuts{};
   std::array<std::array<double, MaxStreamsPerFile>, MaxFiles> InputTsScales{};  // 0: none
   std::array<const AVCodec*, MaxStreamSlots> InputCodecs{};  // forced decoders by slot
   int InputFileCount = 0;

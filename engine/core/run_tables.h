@@ -54,6 +54,9 @@ struct InputStream {
   // ends, it ends inside that packet.
   bool LastPacketCut = false;
   std::int64_t PacketsRead = 0;  // of this stream, from its file
+  // A decoded frame lay wholly before the start time and was dropped: the
+  // stream had content, just none inside the window.
+  bool DecodedBeforeStart = false;
   // Video filter graph of this stream; the two ends belong to it.
   TFilterGraphPtr FilterGraph;
   AVFilterContext* OutputFilter = nullptr;
@@ -178,5 +181,12 @@ struct OutputStream {
   // The picture handed to the video encoder, reused for every picture (it
   // only references or points at the planes, never owns copies).
   TFramePtr VideoEncodeFrame;
+  // The last picture encoded (a reference), its quality, where its time
+  // ends on the output clock in seconds, and how many pictures came: the
+  // end of the run holds it that long, or as long as the sound beside it.
+  TFramePtr HeldPicture;
+  float HeldQuality = 0;
+  double HeldPictureEnd = 0;
+  int PicturesKept = 0;
   // ---- End of video path ----------------------------------------------
 };

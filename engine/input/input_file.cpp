@@ -64,12 +64,13 @@ void DiscardOtherPrograms(AVFormatContext* ic, int programId) {
 }
 
 void Register(TCustomFFmpeg& e, TOpenedInputPtr input, TInputStreamState& streams,
-              std::int64_t timestamp) {
+              std::int64_t timestamp, bool cutStart) {
   const int index = e.InputFileCount;
   for (const AVCodec* decoder : streams.ForcedDecoders)
     if (e.InputCodecCount < MaxStreamSlots) e.InputCodecs[e.InputCodecCount++] = decoder;
   e.InputCodecContexts[index] = std::move(streams.DecoderContexts);
   e.InputTsOffsets[index] = e.CopyTimestamps ? e.InputTsOffset : e.InputTsOffset - timestamp;
+  e.InputStartCuts[index] = cutStart ? timestamp + e.InputTsOffsets[index] : AV_NOPTS_VALUE;
   e.InputFiles[index] = std::move(input);
 }
 
@@ -127,7 +128,10 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
 
   std::int64_t timestamp = e.StartTime;
   if (ic->start_time != AV_NOPTS_VALUE) timestamp += ic->start_time;
-  if (e.StartTime != 0) {
+  // The seek lands on the keyframe at or before the start; the run decodes
+  // from there and drops what lies before the start (InputStartCuts).
+  const bool cutStart = e.StartTime != 0;
+  if (cutStart) {
     // A failed seek leaves the input at its start, which is still usable.
     ff.av_seek_frame(ic, -1, timestamp, AVSEEK_FLAG_BACKWARD);
     e.StartTime = 0;
@@ -142,7 +146,7 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
   }
 
   const int index = e.InputFileCount;
-  Register(e, std::move(input), streams, timestamp);
+  Register(e, std::move(input), streams, timestamp, cutStart);
   if (e.Verbose >= 0) ff.av_dump_format(e.InputFiles[index].get(), index, libraryName.c_str(), 0);
   ++e.InputFileCount;
   ConsumeInputOptions(e);

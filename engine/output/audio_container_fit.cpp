@@ -33,10 +33,14 @@ constexpr TMuxerAudioRule kHeaderRules[] = {
 };
 
 // The program-stream muxers carry MPEG audio, AC-3, DTS and PCM only.
-constexpr const char* kProgramStreamMuxers[] = {"mpeg", "vcd", "vob", "svcd", "dvd"};
+constexpr const char* kProgramStreamMuxers[] = {"mpeg", "vcd", "vob", "svcd"};
 constexpr AVCodecID kProgramStreamAudio[] = {AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3,
                                              AV_CODEC_ID_AC3, AV_CODEC_ID_DTS,
                                              AV_CODEC_ID_PCM_DVD, AV_CODEC_ID_PCM_S16BE};
+// DVD-Video names its sound codings: MPEG layer II, AC-3, DTS and DVD PCM;
+// DVD players do not play MP3 from a disc.
+constexpr AVCodecID kDvdAudio[] = {AV_CODEC_ID_MP2, AV_CODEC_ID_AC3, AV_CODEC_ID_DTS,
+                                   AV_CODEC_ID_PCM_DVD};
 
 // Containers whose muxer names a default that the disc presets do not use:
 // the DVD preset's audio rates are AC-3's.
@@ -57,12 +61,14 @@ bool IsProgramStream(const char* muxer) {
                      [&](const char* m) { return std::strcmp(m, muxer) == 0; });
 }
 
+template <typename List>
+TFit Listed(const List& list, AVCodecID id) {
+  return std::find(std::begin(list), std::end(list), id) != std::end(list) ? fitYes : fitNo;
+}
+
 TFit RuleFit(const char* muxer, AVCodecID id) {
-  if (IsProgramStream(muxer))
-    return std::find(std::begin(kProgramStreamAudio), std::end(kProgramStreamAudio), id) !=
-                   std::end(kProgramStreamAudio)
-               ? fitYes
-               : fitNo;
+  if (std::strcmp(muxer, "dvd") == 0) return Listed(kDvdAudio, id);
+  if (IsProgramStream(muxer)) return Listed(kProgramStreamAudio, id);
   for (const TMuxerAudioRule& r : kHeaderRules)
     if (std::strcmp(r.Muxer, muxer) == 0 && (r.Codec == id || r.Codec == AV_CODEC_ID_NONE))
       return r.Fit;
@@ -99,7 +105,8 @@ TEncoderChoice FitAudioEncoderToContainer(TCustomFFmpeg& e, AVFormatContext* oc,
   }
   const TEncoderChoice fallback = ResolveEncoderId(DefaultAudio(oc->oformat));
   if (!fallback.Found() || ContainerFit(oc->oformat, fallback.Id) == fitNo) return choice;
-  e.Log(EngineLevelError, "Audio codec " + CodecName(choice) + " cannot be stored in " +
+  // The run goes on with the container's own codec: a notice, not an error.
+  e.Log(EngineLevelInfo, "Audio codec " + CodecName(choice) + " cannot be stored in " +
                               oc->oformat->name + " files; using " + CodecName(fallback) +
                               " instead");
   return fallback;

@@ -40,6 +40,26 @@ TSize MultiplesOf16(int width, int height) {
   return {NearestMultipleOf16(double(width) * h / height), h};
 }
 
+// RealVideo 1 refuses pictures of 4096 macroblocks and more (1280x1024
+// fails, 1280x720 codes); beyond about that many even RealVideo 2's coarsest
+// frames of a grainy picture outgrow the 64 KB packet of RealMedia
+// (measured: 1920x1080, 78 KB).
+constexpr int kRealVideoMaxMacroblocks = 4095;
+
+int Macroblocks(TSize s) { return (s.Width / 16) * (s.Height / 16); }
+
+// The grid size with at most `limit` macroblocks, scaled down in its shape.
+TSize WithinMacroblocks(TSize s, int limit) {
+  double scale = std::sqrt(double(limit) / Macroblocks(s));
+  while (Macroblocks(s) > limit) {
+    const TSize smaller{std::max(16, int(s.Width * scale) / 16 * 16),
+                        std::max(16, int(s.Height * scale) / 16 * 16)};
+    s = smaller;
+    scale = 0.98;
+  }
+  return s;
+}
+
 int Even(double v) { return std::max(2, int(v) & ~1); }
 
 void LogChange(TCustomFFmpeg& e, AVCodecID codec, TSize from, TSize to) {
@@ -61,7 +81,8 @@ bool FitEncoderSize(TCustomFFmpeg& e, AVCodecID codec) {
   const TSize from{e.FrameWidth, e.FrameHeight};
 
   if (rule->Rule == srMultipleOf16) {
-    const TSize to = MultiplesOf16(from.Width, from.Height);
+    const TSize to =
+        WithinMacroblocks(MultiplesOf16(from.Width, from.Height), kRealVideoMaxMacroblocks);
     if (to.Width == from.Width && to.Height == from.Height) return false;
     e.FrameWidth = to.Width;
     e.FrameHeight = to.Height;

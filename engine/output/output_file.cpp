@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -13,6 +14,7 @@
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/output_target.h"
 #include "engine/options/private_options.h"
+#include "engine/setup/decodable_streams.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/unicode_protocol.h"
@@ -90,6 +92,45 @@ TInputKinds InspectInputs(const TCustomFFmpeg& e, bool join) {
     }
   }
   return kinds;
+}
+
+// The frame of a join: the user's size, else the first input's (opening
+// each input set the frame to that input's, so the last one's would win,
+// and a long clip would be scaled to the shape of a short tail). The
+// aspect is the first input's unless the user set one. The other inputs are fitted
+// into that frame with borders.
+void TakeFirstJoinInputFrame(TCustomFFmpeg& e) {
+  if (e.InputFileCount < 2) return;
+  auto frameOf = [](const AVFormatContext* ic, int& width, int& height, float& aspect) {
+    bool found = false;
+    for (unsigned i = 0; ic && i < ic->nb_streams; ++i) {
+      const AVStream* st = ic->streams[i];
+      const AVCodecParameters* par = st->codecpar;
+      if (par->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+      const AVRational sar =
+          st->sample_aspect_ratio.num ? st->sample_aspect_ratio : par->sample_aspect_ratio;
+      const float pixel = sar.num != 0 && sar.den != 0 ? float(av_q2d(sar)) : 0.0f;
+      width = par->width;
+      height = par->height;
+      aspect = width != 0 && height != 0
+                   ? (pixel != 0 ? width * pixel / height : float(width) / float(height))
+                   : (pixel == 0 ? 4.0f / 3.0f : pixel);
+      found = true;
+    }
+    return found;
+  };
+  int width = 0, height = 0, lastWidth = 0, lastHeight = 0;
+  float aspect = 0, lastAspect = 0;
+  if (!frameOf(e.InputFiles[0].get(), width, height, aspect) || width <= 0 || height <= 0)
+    return;
+  const bool ownAspect =
+      !frameOf(e.InputFiles[e.InputFileCount - 1].get(), lastWidth, lastHeight, lastAspect) ||
+      std::abs(e.FrameAspectRatio - lastAspect) > 1e-4f;
+  if (!e.FrameSizeGiven) {
+    e.FrameWidth = width;
+    e.FrameHeight = height;
+  }
+  if (!ownAspect) e.FrameAspectRatio = aspect;
 }
 
 // Today's muxers name a default subtitle codec (mov_text, ASS …) that only
@@ -214,6 +255,15 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, TWritte
   }
   if (e.AudioDisable) useAudio = false;
   if (e.SubtitleDisable) useSubtitle = false;
+  // A kind whose every stream the decoders refuse is left out, as if
+  // switched off, so that the rest of the source still converts.
+  if (e.InputFileCount > 0) {
+    if (useVideo && !e.VideoDisable && !e.VideoStreamCopy)
+      useVideo = KeepDecodableStreams(e, AVMEDIA_TYPE_VIDEO, join);
+    if (useAudio && !e.AudioStreamCopy)
+      useAudio = KeepDecodableStreams(e, AVMEDIA_TYPE_AUDIO, join);
+  }
+  if (join) TakeFirstJoinInputFrame(e);
   if (useVideo && !e.VideoDisable) CreateStream(e, oc, NewVideoStream, "new_video_stream");
   if (useAudio) CreateStream(e, oc, NewAudioStream, "new_audio_stream");
   if (useSubtitle) CreateStream(e, oc, NewSubtitleStream, "new_subtitle_stream");

@@ -137,7 +137,8 @@ void ConfigureVideoEncoder(TCustomFFmpeg& e, TNewStream& s, const TEncoderChoice
   CopyOptionsInto(e, c, AVMEDIA_TYPE_VIDEO, kVideoEncoding);
   AllowExperimental(c, choice);
 
-  AVRational rate = e.FrameRate.num != 0 ? e.FrameRate : AVRational{25, 1};
+  // A source of one picture has no rate (its guess can be 1/0): 25 then.
+  AVRational rate = e.FrameRate.num > 0 && e.FrameRate.den > 0 ? e.FrameRate : AVRational{25, 1};
   rate = ChooseEncoderFrameRate(choice.Codec, rate, e.ForceFps);
   c->time_base = {rate.den, rate.num};
   c->framerate = rate;

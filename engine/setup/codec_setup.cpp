@@ -67,6 +67,45 @@ void RequestChannels(const AVCodec* codec, const AVCodecContext* dec, int channe
   ff.av_channel_layout_uninit(&layout);
 }
 
+// Containers that hold no packet above a size: the encoders of the codecs
+// listed get a rate-control buffer of that size, so that a frame that would
+// outgrow it is coded again more coarsely. The RealMedia muxer refuses
+// packets over 64 KB less its 23-byte chunk header; the buffer keeps a
+// margin, as frames overshoot it by a few kilobytes (measured: 720x576 to
+// 1280x720 grainy pictures, RealVideo 1 and 2, 46-48 KB at most).
+struct TPacketLimit {
+  const char* Muxer;
+  AVCodecID Codec;
+  int MaxBytes;
+};
+constexpr TPacketLimit kPacketLimits[] = {
+    {"rm", AV_CODEC_ID_RV10, 48000},
+    {"rm", AV_CODEC_ID_RV20, 48000},
+};
+
+void KeepPacketsUnderMuxerLimit(TCustomFFmpeg& e, const OutputStream& ost, AVCodecContext* enc) {
+  const AVFormatContext* oc = e.OutputFiles[ost.FileIndex];
+  if (!oc || !oc->oformat) return;
+  for (const TPacketLimit& limit : kPacketLimits) {
+    if (limit.Codec != enc->codec_id || std::strcmp(limit.Muxer, oc->oformat->name) != 0)
+      continue;
+    const int bufferBits = limit.MaxBytes * 8;
+    if (enc->rc_buffer_size > 0 && enc->rc_buffer_size <= bufferBits) return;
+    double rate = enc->framerate.num > 0 && enc->framerate.den > 0 ? av_q2d(enc->framerate)
+                  : enc->time_base.num > 0 ? 1 / av_q2d(enc->time_base)
+                                           : 25;
+    rate = std::min(rate, 1000.0);
+    enc->rc_buffer_size = bufferBits;
+    // Refilled within a frame: the limit holds for every frame, the average
+    // rate stays the one asked for.
+    enc->rc_max_rate = std::max<std::int64_t>(enc->bit_rate, std::int64_t(bufferBits * rate));
+    e.Log(EngineLevelInfo, std::string("Frames of the ") + ff.avcodec_get_name(enc->codec_id) +
+                               " encoder are held under " + std::to_string(limit.MaxBytes / 1000) +
+                               " KB, the packet limit of " + oc->oformat->name + " files");
+    return;
+  }
+}
+
 // Text subtitle encoders write the styles the decoder describes in its
 // subtitle header, and cannot open without one. The context frees its copy.
 void HandOverSubtitleHeader(const AVCodecContext* dec, AVCodecContext* enc) {
@@ -117,6 +156,7 @@ void OpenStreamEncoders(TCustomFFmpeg& e, TRunTables& t) {
       // Subtitle encoders need a clock; the source's is the natural one.
       if (enc->time_base.num <= 0) enc->time_base = source.Stream->time_base;
     }
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO) KeepPacketsUnderMuxerLimit(e, ost, enc);
     if (OpenUnderLock(enc, codec, nullptr) < 0)
       throw FFmpegException::Format(kEncoderOpenFailure, ost.FileIndex, ost.Index, typeName);
     e.OpenEncoders.push_back(enc);

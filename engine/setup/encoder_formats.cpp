@@ -86,13 +86,19 @@ void ChooseEncoderChannelLayout(const AVCodec* codec, std::int64_t mask, int cha
   }
   if (!codec || !codec->ch_layouts) return;
   const AVChannelLayout* sameCount = nullptr;
+  const AVChannelLayout* fewer = nullptr;
+  const AVChannelLayout* more = nullptr;
   for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
     if (l->order == layout->order && l->nb_channels == layout->nb_channels &&
         (l->order != AV_CHANNEL_ORDER_NATIVE || l->u.mask == layout->u.mask))
       return;
     if (!sameCount && l->nb_channels == channels) sameCount = l;
+    if (l->nb_channels < channels && (!fewer || l->nb_channels > fewer->nb_channels)) fewer = l;
+    if (l->nb_channels > channels && (!more || l->nb_channels < more->nb_channels)) more = l;
   }
-  if (sameCount) ff.av_channel_layout_copy(layout, sameCount);
+  // An encoder refuses to open with a layout it does not list.
+  if (const AVChannelLayout* chosen = sameCount ? sameCount : fewer ? fewer : more)
+    ff.av_channel_layout_copy(layout, chosen);
 }
 
 AVRational ChooseEncoderFrameRate(const AVCodec* codec, AVRational requested, bool forced) {

@@ -28,7 +28,9 @@ int ChooseEncoderSampleRate(const AVCodec* codec, int requested);
 
 // The layout from the mask when it has `channels` channels, else the
 // default one for that count; an encoder that lists layouts and lacks that
-// one gets the first listed layout with the same channel count.
+// one gets the first listed layout with the same channel count, or, with
+// no such layout, the listed one with the most channels below that count
+// (sound mixed down: MP2 and MP3 take stereo at most), or the fewest above.
 void ChooseEncoderChannelLayout(const AVCodec* codec, std::int64_t mask, int channels,
                                 AVChannelLayout* layout);
 

@@ -4,6 +4,8 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/media_type_name.h"
+#include "engine/output/output_streams.h"
+#include "engine/setup/decodable_streams.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 
@@ -34,13 +36,21 @@ InputStream* StreamAt(TRunTables& t, int file, int stream) {
   return t.InputStreams[t.InputFiles[file].FirstStream + stream].get();
 }
 
-// Usable for automatic mapping: not taken yet, of the type, and in join
-// mode from the input that feeds this output entry.
-bool Candidate(const TCustomFFmpeg& e, const InputStream& ist, int type, int outFile) {
-  return ist.Discard && InputType(ist) == type && (!e.JoinMode || ist.FileIndex == outFile);
+// Whether an encoded output stream can be fed from the stream: its decoder
+// opens. The output was made with the undecodable ones named and left out.
+bool Feeds(const TCustomFFmpeg& e, const InputStream& ist, bool encoded) {
+  return !encoded || DecoderRefusal(e, ist.FileIndex, ist.Index).empty();
 }
 
-int ProgramSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile) {
+// Usable for automatic mapping: not taken yet, of the type, in join mode
+// from the input that feeds this output entry, and decodable when encoded.
+bool Candidate(const TCustomFFmpeg& e, const InputStream& ist, int type, int outFile,
+               bool encoded) {
+  return ist.Discard && InputType(ist) == type && (!e.JoinMode || ist.FileIndex == outFile) &&
+         Feeds(e, ist, encoded);
+}
+
+int ProgramSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile, bool encoded) {
   for (int f = 0; f < e.InputFileCount; ++f) {
     AVFormatContext* ic = e.InputFiles[f].get();
     for (unsigned p = 0; p < ic->nb_programs; ++p) {
@@ -50,22 +60,23 @@ int ProgramSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile) {
         int stream = int(program->stream_index[k]);
         if (stream >= t.InputFiles[f].StreamCount) continue;
         int position = t.InputFiles[f].FirstStream + stream;
-        if (Candidate(e, *t.InputStreams[position], type, outFile)) return position;
+        if (Candidate(e, *t.InputStreams[position], type, outFile, encoded)) return position;
       }
     }
   }
   return -1;
 }
 
-int AutomaticSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile) {
-  if (e.ProgramId != 0) return ProgramSource(e, t, type, outFile);
+int AutomaticSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile, bool encoded) {
+  if (e.ProgramId != 0) return ProgramSource(e, t, type, outFile, encoded);
   const int count = int(t.InputStreams.size());
   for (int p = 0; p < count; ++p)
-    if (Candidate(e, *t.InputStreams[p], type, outFile)) return p;
+    if (Candidate(e, *t.InputStreams[p], type, outFile, encoded)) return p;
   // Several outputs of one kind may share the last stream of that kind.
   if (!e.JoinMode)
     for (int p = count - 1; p >= 0; --p)
-      if (InputType(*t.InputStreams[p]) == type) return p;
+      if (InputType(*t.InputStreams[p]) == type && Feeds(e, *t.InputStreams[p], encoded))
+        return p;
   return -1;
 }
 
@@ -84,7 +95,8 @@ void MapStream(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, int position)
     }
     ost.SyncInput = StreamAt(t, map.SyncFileIndex, map.SyncStreamIndex);
   } else {
-    ost.SourceIndex = AutomaticSource(e, t, type, ost.FileIndex);
+    ost.SourceIndex =
+        AutomaticSource(e, t, type, ost.FileIndex, !IsStreamCopy(e, ost.FileIndex, ost.Index));
     if (ost.SourceIndex < 0) {
       DumpOutput(e, ost.FileIndex);
       throw FFmpegException::Format(

@@ -9,6 +9,7 @@
 #include "engine/transcode/encoder_pipeline.h"
 #include "engine/transcode/input_choice.h"
 #include "engine/transcode/packet_processing.h"
+#include "engine/video/video_output.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
@@ -35,6 +36,12 @@ bool FinishJoinSegment(TCustomFFmpeg& e, TRunTables& t, int& current) {
   const int segment = t.SegmentSize;
   const int count = int(t.OutputStreams.size());
   const int begin = current * segment, end = std::min(count, begin + segment);
+  // The segment's last picture keeps its time before the next one starts
+  // (the last segment's did so as its encoders were drained).
+  if (!lastInput) {
+    for (int i = begin; i < end; ++i) HoldLastPicture(e, t, *t.OutputStreams[i]);
+    SettleEncoderWorkers(e, t);
+  }
   for (int i = begin; i < end && i + segment < count; ++i) {
     OutputStream& from = *t.OutputStreams[i];
     OutputStream& to = *t.OutputStreams[i + segment];

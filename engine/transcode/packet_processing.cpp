@@ -1,8 +1,10 @@
 #include "engine/transcode/packet_processing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <thread>
 
 #include "engine/audio/audio_decode.h"
@@ -13,6 +15,7 @@
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/video/filter_graph.h"
 #include "engine/video/picture_fit.h"
+#include "engine/transcode/encoder_pipeline.h"
 #include "engine/transcode/packet_copy.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
@@ -34,7 +37,28 @@ struct TPass {
   const AVPacket* pkt;
 };
 
+// Copied packets: the output's start time drops those before it; after an
+// input's seek they come from the keyframe before the start on.
 bool StartReached(const TPass& p) { return p.e.StartTime == 0 || p.ist.Pts >= p.e.StartTime; }
+
+// The span of the source's clock (µs, as ist.Pts) whose decoded frames are
+// kept: from the start time given for the input or for the output to the
+// output's start plus the recording time.
+struct TWindow {
+  std::int64_t Start = std::numeric_limits<std::int64_t>::min();
+  std::int64_t Stop = std::numeric_limits<std::int64_t>::max();
+};
+
+TWindow DecodedWindow(const TPass& p) {
+  TWindow w;
+  if (p.e.StartTime != 0) w.Start = p.e.StartTime;
+  const std::int64_t inputCut = p.e.InputStartCuts[std::size_t(p.ist.FileIndex)];
+  if (inputCut != AV_NOPTS_VALUE) w.Start = std::max(w.Start, inputCut);
+  if (p.e.RecordingTime != std::numeric_limits<std::int64_t>::max() &&
+      p.e.StartTime <= std::numeric_limits<std::int64_t>::max() - p.e.RecordingTime)
+    w.Stop = p.e.StartTime + p.e.RecordingTime;
+  return w;
+}
 
 // Reading at the input's own pace: wait until the wall clock catches up
 // with the stream's time.
@@ -133,9 +157,19 @@ bool DecodeAudio(TPass& p) {
     p.ist.NextPts += std::int64_t(bytes) * 500000 / perSecond;
     if (p.e.AudioVolume != 256) ApplyVolume(p.ist.DecodedSamples.data(), bytes, p.e.AudioVolume);
     EmulateRate(p);
-    if (!StartReached(p)) return;
+    // Only the samples inside the window go on, to the sample.
+    const TWindow window = DecodedWindow(p);
+    const TAudioSpan span = TrimToWindow(p.ist.Pts, frame->sample_rate,
+                                         2 * frame->ch_layout.nb_channels, bytes, window.Start,
+                                         window.Stop);
+    if (span.Bytes <= 0) {
+      p.ist.DecodedBeforeStart = p.ist.DecodedBeforeStart || p.ist.NextPts <= window.Start;
+      return;
+    }
+    // The sync clock starts at the first sample kept.
+    p.ist.Pts = span.Time;
     ForEachOutput(p, true, [&](int i, OutputStream& ost) {
-      DoAudioOut(p.e, p.t, i, ost, p.ist, p.ist.DecodedSamples.data(), bytes);
+      DoAudioOut(p.e, p.t, i, ost, p.ist, p.ist.DecodedSamples.data() + span.Offset, span.Bytes);
     });
   });
 }
@@ -166,7 +200,11 @@ bool DecodeVideo(TPass& p) {
     p.ist.NextPts += VideoFrameDuration(p);
     PreProcessPicture(p.e, p.ist, frame);
     EmulateRate(p);
-    if (!StartReached(p)) return;
+    // A picture belongs to the window when most of its time lies inside.
+    const TWindow window = DecodedWindow(p);
+    const std::int64_t middle = p.ist.Pts + (p.ist.NextPts - p.ist.Pts) / 2;
+    if (middle < window.Start) p.ist.DecodedBeforeStart = true;
+    if (middle < window.Start || middle >= window.Stop) return;
     if (!(p.e.FiltersEnabled && p.ist.FilterGraph)) {
       EncodePicture(p, frame, quality);
       return;
@@ -202,7 +240,7 @@ bool DecodeSubtitle(TPass& p) {
   holder.filled = true;
   p.ist.Pts = p.ist.NextPts;
   EmulateRate(p);
-  if (!StartReached(p)) return true;
+  if (p.ist.Pts < DecodedWindow(p).Start) return true;
   ForEachOutput(p, true, [&](int, OutputStream& ost) {
     DoSubtitleOut(p.e, ost, p.ist, &holder.subtitle, p.pkt->pts);
   });
@@ -229,6 +267,10 @@ void DrainEncoders(TPass& p) {
         DrainAudioEncoder(p.e, p.t, i, ost);
         break;
       case AVMEDIA_TYPE_VIDEO:
+        // The last picture keeps its time, or that of the sound beside it,
+        // which counts once the sound's workers have written all they have.
+        SettleEncoderWorkers(p.e, p.t, true);
+        HoldLastPicture(p.e, p.t, ost);
         // The video path knows which segment of a join owns the encoder's end.
         DrainVideoEncoder(p.e, p.t, ost);
         break;

@@ -111,6 +111,30 @@ int EmptyPictureOrSoundStream(TCustomFFmpeg& e, const TRunTables& t, int f) {
   return -1;
 }
 
+// Stream `s` of output `f` (every stream: -1) is fed from a source stream
+// that decoded frames, all of them before the start time.
+bool FedOnlyBeforeStart(const TCustomFFmpeg& e, const TRunTables& t, int f, int s) {
+  for (const auto& ost : t.OutputStreams) {
+    if (e.OutputFiles[ost->FileIndex] != e.OutputFiles[f] || (s >= 0 && ost->Index != s)) continue;
+    if (t.InputStreams[std::size_t(ost->SourceIndex)]->DecodedBeforeStart) return true;
+  }
+  return false;
+}
+
+// Copied streams of an input read from a start time begin at the keyframe
+// the seek found, which may lie before it: said once per run.
+void NoteCopiedStartsAtKeyframe(TCustomFFmpeg& e, const TRunTables& t) {
+  for (const auto& ost : t.OutputStreams) {
+    if (ost->EncodingNeeded) continue;
+    const int file = t.InputStreams[std::size_t(ost->SourceIndex)]->FileIndex;
+    if (e.InputStartCuts[std::size_t(file)] == AV_NOPTS_VALUE) continue;
+    e.Log(EngineLevelInfo,
+          "Copied streams start at the keyframe at or before the start time; converted streams "
+          "start at the start time");
+    return;
+  }
+}
+
 // A run that reached its end with an output that received no packet made
 // nothing, and one with an audio or video stream that received none made
 // something other than was asked for (a sound file without sound): it
@@ -122,7 +146,17 @@ void RefuseEmptyOutputs(TCustomFFmpeg& e, const TRunTables& t) {
     if (!oc) continue;
     std::string message;
     const int empty = EmptyPictureOrSoundStream(e, t, f);
-    if (e.WrittenPackets[f] == 0) {
+    const bool nothing = e.WrittenPackets[f] == 0;
+    if ((nothing || (empty >= 0 && e.WrittenStreamPackets[f][empty] == 0)) &&
+        FedOnlyBeforeStart(e, t, f, nothing ? -1 : empty)) {
+      message = (nothing
+                     ? "Output file #" + std::to_string(f)
+                     : "Output stream #" + std::to_string(f) + "." + std::to_string(empty) + " (" +
+                           MediaTypeName(oc->streams[empty]->codecpar->codec_type) + ")") +
+                OutputFileMention(oc) +
+                " received no packets: the start time lies at or past the end of what the "
+                "source holds that can be decoded";
+    } else if (e.WrittenPackets[f] == 0) {
       message = "Output file #" + std::to_string(f) + OutputFileMention(oc) +
                 " received no packets: the source holds no frames that could be decoded";
     } else if (empty >= 0) {
@@ -167,6 +201,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
   AVPacket* pkt = packet.get();
   int current = 0;
   NoteReadingStarts(e, t);
+  NoteCopiedStartsAtKeyframe(e, t);
 
   while (!e.StopRequested) {
     e.WaitWhilePaused();

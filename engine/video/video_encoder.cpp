@@ -22,6 +22,10 @@ void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext*
   RecordQualityStats(ost, pkt);
   if (ost.LogFile && stats) std::fputs(stats, ost.LogFile.get());
   pkt->stream_index = ost.Index;
+  // Each picture is one tick of the encoder's clock. Without a duration,
+  // containers give the last picture none, and players skip a picture of
+  // zero length (a one-picture file shows nothing).
+  if (pkt->duration <= 0) pkt->duration = 1;
   ff.av_packet_rescale_ts(pkt, enc->time_base, ost.Stream->time_base);
   e.VideoSize += pkt->size;
   TBitstreamFilterChain noFilters;

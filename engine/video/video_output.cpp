@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,11 +14,13 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_worker.h"
 #include "engine/core/ffmpeg_exception.h"
+#include "engine/output/output_target.h"
 #include "engine/video/picture_views.h"
 #include "engine/core/run_tables.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/source_gap.h"
+#include "engine/transcode/stream_packets.h"
 #include "engine/video/video_encoder.h"
 #include "libbinding/ffapi.h"
 
@@ -25,11 +28,13 @@ namespace {
 
 // How many times the picture is encoded: 0 drops it, more than 1
 // duplicates it, so that SyncOpts follows the sync input's clock.
+// `clockSeconds` receives the picture's time on the output clock.
 int FramesForClock(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
-                   const AVCodecContext* enc) {
+                   const AVCodecContext* enc, double& clockSeconds) {
   const InputStream& sync = ost.SyncInput ? *ost.SyncInput : ist;
   const double tb = av_q2d(enc->time_base);
-  const double target = SyncClockSeconds(e, ost, sync, double(ost.SyncOpts) * tb) / tb;
+  clockSeconds = SyncClockSeconds(e, ost, sync, double(ost.SyncOpts) * tb);
+  const double target = clockSeconds / tb;
   if (!(e.VideoSyncMethod > 0 || (e.VideoSyncMethod != 0 && tb > 0.001))) {
     ost.SyncOpts = std::llround(target);
     return 1;
@@ -277,16 +282,48 @@ void QueueChain(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, const 
   if (r < 0) throw FFmpegException("Video encoding failed");
 }
 
-}  // namespace
+// Whether the stream's frame times follow the clock as they come (no
+// duplication): the sync is off, or the container takes variable rates.
+bool TimesFollowClock(const TCustomFFmpeg& e, const OutputStream& ost, const AVCodecContext* enc) {
+  const double tb = av_q2d(enc->time_base);
+  if (!(e.VideoSyncMethod > 0 || (e.VideoSyncMethod != 0 && tb > 0.001))) return true;
+  const AVFormatContext* oc = e.OutputFiles[ost.FileIndex];
+  return e.VideoSyncMethod == 2 ||
+         (e.VideoSyncMethod < 0 && oc && (oc->oformat->flags & AVFMT_VARIABLE_FPS));
+}
 
-int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStream& ist,
-               AVFrame* picture, float inputQuality) {
-  AVCodecContext* enc = EncoderContext(e, ost);
-  const int clockFrames = FramesForClock(e, ost, ist, enc);
-  const long long left = (long long)e.MaxFrames[AVMEDIA_TYPE_VIDEO] - ost.FrameNumber;
-  const int n = int(std::min<long long>(clockFrames, left));
-  if (n <= 0) return 0;
+// Containers that store no duration with a picture: a stream there ends
+// at its last picture's time.
+bool KeepsPictureDurations(const AVFormatContext* oc) {
+  constexpr const char* kNoDurations[] = {"flv"};
+  for (const char* name : kNoDurations)
+    if (oc && std::strcmp(oc->oformat->name, name) == 0) return false;
+  return true;
+}
 
+// Whether the container keeps sound that goes on after the last picture;
+// the Flash muxer writes sound only beside pictures and loses the rest.
+bool SoundWithoutPictures(const AVFormatContext* oc) {
+  return !(oc && std::strcmp(oc->oformat->name, "swf") == 0);
+}
+
+// Keeps a reference to the newest picture for the end of the run, which
+// may have to show it for the rest of its duration.
+void KeepPicture(OutputStream& ost, const AVFrame* picture, float quality, double end) {
+  if (!ost.HeldPicture) ost.HeldPicture.reset(ff.av_frame_alloc());
+  AVFrame* held = ost.HeldPicture.get();
+  if (!held) throw FFmpegException("av_malloc failed");
+  ff.av_frame_unref(held);
+  if (ff.av_frame_ref(held, picture) < 0) throw FFmpegException("av_malloc failed");
+  ost.HeldQuality = quality;
+  ost.HeldPictureEnd = end;
+  ++ost.PicturesKept;
+}
+
+// Encodes `picture` n times from ost.SyncOpts on. Returns the size of the
+// last packet the encoder gave, 0 when it gave none.
+int EncodeCopies(TCustomFFmpeg& e, OutputStream& ost, AVCodecContext* enc, AVFrame* picture,
+                 float inputQuality, int n) {
   if (ChainOnWorker(e, ost)) {
     if (!ChainAccepts(e, ost, picture, enc)) return 0;
     e.WaitWhilePaused();
@@ -319,6 +356,68 @@ int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStre
     ++ost.FrameNumber;
   }
   return size;
+}
+
+}  // namespace
+
+int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStream& ist,
+               AVFrame* picture, float inputQuality) {
+  AVCodecContext* enc = EncoderContext(e, ost);
+  double clockSeconds = 0;
+  const int clockFrames = FramesForClock(e, ost, ist, enc, clockSeconds);
+  const long long left = (long long)e.MaxFrames[AVMEDIA_TYPE_VIDEO] - ost.FrameNumber;
+  if (left <= 0) return 0;
+  // The picture lasts until the source's next one (NextPts has moved past
+  // it); a dropped one still ends later than the one before.
+  const double duration = double(std::max<std::int64_t>(0, ist.NextPts - ist.Pts)) / 1000000;
+  KeepPicture(ost, picture, inputQuality, clockSeconds + duration);
+  const int n = int(std::min<long long>(clockFrames, left));
+  if (n <= 0) return 0;
+  return EncodeCopies(e, ost, enc, picture, inputQuality, n);
+}
+
+void HoldLastPicture(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {
+  if (!ost.EncodingNeeded || !ost.HeldPicture) return;
+  TFramePtr held = std::move(ost.HeldPicture);
+  AVCodecContext* enc = EncoderContext(e, ost);
+  if (e.StopRequested || enc->codec_type != AVMEDIA_TYPE_VIDEO || !ff.avcodec_is_open(enc))
+    return;
+  // A run that stopped at its size limit adds nothing more.
+  if (e.LimitFileSize != 0 && OutputWritePosition(e.OutputFiles[0]) > e.LimitFileSize) return;
+  double end = ost.HeldPictureEnd;
+  // A still over sound from its own file (a disc menu) stays until the
+  // sound ends, and so does the last picture where the container writes
+  // sound only beside pictures; elsewhere players hold the last picture
+  // while the sound plays on. Not when the run ends with its shortest stream.
+  const int sourceFile = t.InputStreams[std::size_t(ost.SourceIndex)]->FileIndex;
+  const bool toSound =
+      ost.PicturesKept == 1 || !SoundWithoutPictures(e.OutputFiles[ost.FileIndex]);
+  if (!e.Shortest && toSound)
+    for (const auto& other : t.OutputStreams)
+      if (other->FileIndex == ost.FileIndex &&
+          t.InputStreams[std::size_t(other->SourceIndex)]->FileIndex == sourceFile &&
+          OutputMediaType(e, *other) == AVMEDIA_TYPE_AUDIO)
+        end = std::max(end, StreamCurrentTime(*other));
+  end = std::min(end, double(e.RecordingTime) / 1000000);
+  const double tb = av_q2d(enc->time_base);
+  if (!(tb > 0) || !std::isfinite(end)) return;
+  const long long endTicks = std::llround(end / tb);
+  const long long left = (long long)e.MaxFrames[AVMEDIA_TYPE_VIDEO] - ost.FrameNumber;
+  // The last packet written lasts one tick (WriteVideoPacket), so the
+  // stream already reaches SyncOpts, unless the container keeps no
+  // durations: there a closing copy marks the end.
+  const bool closing = !KeepsPictureDurations(e.OutputFiles[ost.FileIndex]);
+  const long long last = closing ? endTicks : endTicks - 1;
+  const long long missing = std::min(last - ost.SyncOpts + 1, left);
+  if (missing <= 0) return;
+  int n = int(std::min<long long>(missing, INT_MAX));
+  // Where times follow the clock, one copy at the end does.
+  if (TimesFollowClock(e, ost, enc)) {
+    ost.SyncOpts = last;
+    n = 1;
+  }
+  e.FramesDuplicated += n;
+  EncodeCopies(e, ost, enc, held.get(), ost.HeldQuality, n);
 }
 
 void DrainVideoEncoder(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {

@@ -26,6 +26,18 @@ void PreProcessPicture(TCustomFFmpeg& e, InputStream& ist, AVFrame* picture);
 int DoVideoOut(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, InputStream& ist,
                AVFrame* picture, float inputQuality);
 
+// At the end of the input of `ost`, before its encoder is drained: shows
+// the last picture encoded for the rest of its duration; a still (one
+// picture), and any last picture in a container that keeps sound only
+// beside pictures, until the end of the sound from the same source when
+// that is later (not with "shortest"). Within the recording time and the
+// frame limit. Fixed-rate outputs get copies at the output rate,
+// variable-rate ones one copy at the end (and containers that store no
+// picture durations a closing copy). The caller settles the sound
+// encoders' workers first, so their time counts everything encoded. Once
+// per picture kept.
+void HoldLastPicture(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost);
+
 // At the end of input: takes every delayed frame out of the video encoder
 // of `ost` and writes it. Once per stream; in join mode only the stream of
 // the last segment drains the encoder the segments share.

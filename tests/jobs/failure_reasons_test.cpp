@@ -62,6 +62,13 @@ TEST(FailureReasonsTest, CommonFailuresNameTheirCause) {
       {"Video encoding failed", nullptr, fkVideoEncoding, "视频编码器在转换中出错"},
       {"Can not resample 6 channels @ 48000 Hz to 2 channels @ 8000 Hz", nullptr,
        fkSoundConversion, "6 声道 48000 Hz 转换为 2 声道 8000 Hz"},
+      // A cut whose start lies past what the source holds, not a source without sound.
+      {"Output file #0 (/o/cut.mp4) received no packets: the start time lies at or past the end "
+       "of what the source holds that can be decoded",
+       &sound, fkStartPastEnd, "开始时间"},
+      // A join whose second source has no sound.
+      {"Could not find input stream matching output stream #1.1 (Audio)", nullptr,
+       fkJoinMissingStream, "无法合并：源文件 #1 缺少"},
       {"Something nobody planned for", nullptr, fkOther, "见日志"},
   };
   for (const auto& c : cases) {

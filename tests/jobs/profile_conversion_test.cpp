@@ -12,6 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+#include <algorithm>
+#include <cstdint>
 
 #include "converter/ffmpeg_vcl.h"
 #include "engine/core/encoder_aliases.h"
@@ -139,14 +142,12 @@ std::string SourceClipTest::source_;
 class ProfileConversionTest : public SourceClipTest, public ::testing::WithParamInterface<int> {};
 
 // Adds the source as a job with the profile (and the audio encoder when
-// one is named, and the video encoder), runs the queue and checks the output against the choices.
-void ConvertAndCheck(int profile, const std::string& source, const std::string& out,
-                     std::string_view audioEncoder, std::string_view videoEncoder = {},
-                     std::string* outputName = nullptr) {
-  SCOPED_TRACE(std::string(Profile(profile).Caption));
+// one is named, and the video encoder) and runs the queue: the output's
+// name, the settings and the job's log lines.
+void RunProfileJob(int profile, const std::string& source, const std::string& out,
+                   std::string_view audioEncoder, std::string_view videoEncoder,
+                   TOptionSettings& s, std::string& output, std::vector<std::string>* lines) {
   std::filesystem::create_directory(out);
-
-  TOptionSettings s;
   s.ProfileIndex = profile;
   s.SourceFileName = source;
   TOptionDialogModel dialog;
@@ -186,9 +187,23 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   ASSERT_EQ(rebuilt.Tasks.size(), 1u);
   ASSERT_TRUE(rebuilt.Tasks[0].OutputOpened) << rebuilt.Tasks[0].OutputError;
   vcl.StartConvert(0);
+  if (lines) *lines = log.Lines();
   ASSERT_TRUE(finished) << failure;
+  output = rebuilt.Tasks[0].OutputName;
+}
 
-  const std::string output = rebuilt.Tasks[0].OutputName;
+// RunProfileJob, then checks the output against the choices.
+void ConvertAndCheck(int profile, const std::string& source, const std::string& out,
+                     std::string_view audioEncoder, std::string_view videoEncoder = {},
+                     std::string* outputName = nullptr) {
+  SCOPED_TRACE(std::string(Profile(profile).Caption));
+  TOptionSettings s;
+  std::string output;
+  RunProfileJob(profile, source, out, audioEncoder, videoEncoder, s, output, nullptr);
+  if (::testing::Test::HasFatalFailure()) return;
+  TFFmpegVCL reader;
+  const std::optional<double> sourceAspect = ReadSourceDisplayAspect(reader, source);
+  ASSERT_TRUE(sourceAspect);
   if (outputName) *outputName = output;
   const TReadBack back = ReadBack(output);
   if (std::string_view demuxer = DemuxerFor(output); !demuxer.empty()) {
@@ -229,7 +244,10 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
       }
     }
   }
-  if (!s.AudioCodec.empty() && s.AudioCodec != "AUTO") {
+  if (s.Target == "dvd") {
+    // A DVD carries MPEG layer II or AC-3 sound, whatever encoder was named.
+    EXPECT_TRUE(audio->codec == "mp2" || audio->codec == "ac3") << audio->codec;
+  } else if (!s.AudioCodec.empty() && s.AudioCodec != "AUTO") {
     EXPECT_EQ(audio->codec, CodecNameOfEncoder(s.AudioCodec));
   }
   if (std::optional<int> rate = ParseInt(s.SampleRate)) {
@@ -361,5 +379,172 @@ INSTANTIATE_TEST_SUITE_P(Mp4Family, VideoChoiceTest,
                          ::testing::Values(TVideoChoice{4, "XviD 视频压缩器1"},
                                            TVideoChoice{4, "Divx 5 视频压缩器"},
                                            TVideoChoice{12, "H263高清视频压缩器"}));
+
+// Sources the encoders or the discs cannot take as they are: the engine
+// mixes the sound down, scales the picture and keeps the packets small.
+struct TDemandingSource {
+  const char* name;
+  TFixtureSpec spec;
+  int profile;
+};
+
+void PrintTo(const TDemandingSource& c, std::ostream* os) { *os << c.name; }
+
+class DemandingSourceTest : public ::testing::TestWithParam<TDemandingSource> {
+ protected:
+  static void SetUpTestSuite() { EnsureLibrariesLoaded(); }
+};
+
+TEST_P(DemandingSourceTest, Converts) {
+  const TDemandingSource& c = GetParam();
+  TempDir dir;
+  const std::string source = dir.File(std::string(c.name) + ".avi");
+  MakeMediaFile(c.spec, source);
+  std::string output;
+  ConvertAndCheck(c.profile, source, dir.File("out"), "", {}, &output);
+  if (HasFailure()) return;
+  const TReadBack back = ReadBack(output);
+  const TStreamReadBack* audio = back.Find("audio");
+  ASSERT_NE(audio, nullptr);
+  EXPECT_LE(audio->channels, 2);
+  EXPECT_GE(back.Find("video")->packets, int(c.spec.duration * 25) - 2);
+}
+
+// 5.1 sound: MP2, MP3 and the discs take stereo at most. Grainy 720x576:
+// RealVideo 1 frames of that size outgrow the RealMedia packet limit; 1920x1080
+// has more macroblocks than RealVideo 1 can number.
+INSTANTIATE_TEST_SUITE_P(
+    Sources, DemandingSourceTest,
+    ::testing::Values(
+        TDemandingSource{"surround_dvd",
+                         {.container = "avi", .width = 352, .height = 288,
+                          .audioCodec = "ac3", .sampleRate = 48000, .channels = 6,
+                          .audioBitRate = 384000},
+                         23},
+        TDemandingSource{"surround_svcd",
+                         {.container = "avi", .width = 352, .height = 288,
+                          .audioCodec = "ac3", .sampleRate = 48000, .channels = 6,
+                          .audioBitRate = 384000},
+                         24},
+        TDemandingSource{"pal_rm",
+                         {.container = "avi", .width = 720, .height = 576,
+                          .videoBitRate = 8000000, .grain = 16},
+                         19},
+        TDemandingSource{"hd_rm",
+                         {.container = "avi", .duration = 0.5, .width = 1920, .height = 1080,
+                          .videoBitRate = 8000000, .grain = 8},
+                         19}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Copies the source's streams into an AVI file with a sound track first
+// whose decoder refuses to open: Sonic, which the libraries decode only as
+// an experimental feature. Its packets are filler.
+void WriteWithUndecodableTrack(const std::string& source, const std::string& path) {
+  AVFormatContext* in = nullptr;
+  ASSERT_GE(ff.avformat_open_input(&in, source.c_str(), nullptr, nullptr), 0);
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+      in, [](AVFormatContext* c) { ff.avformat_close_input(&c); });
+  ASSERT_GE(ff.avformat_find_stream_info(in, nullptr), 0);
+  AVFormatContext* oc = nullptr;
+  ASSERT_GE(ff.avformat_alloc_output_context2(&oc, nullptr, "avi", path.c_str()), 0);
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(
+      oc, [](AVFormatContext* c) { ff.avformat_free_context(c); });
+  AVStream* video = nullptr;
+  std::vector<AVStream*> copies;
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    AVStream* st = ff.avformat_new_stream(oc, nullptr);
+    ASSERT_NE(st, nullptr);
+    ASSERT_GE(ff.avcodec_parameters_copy(st->codecpar, in->streams[i]->codecpar), 0);
+    st->codecpar->codec_tag = 0;
+    st->time_base = in->streams[i]->time_base;
+    copies.push_back(st);
+    if (st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !video) {
+      video = st;
+      // The refused track right after the picture, before any good one.
+      AVStream* sonic = ff.avformat_new_stream(oc, nullptr);
+      ASSERT_NE(sonic, nullptr);
+      sonic->codecpar->codec_type = AVMEDIA_TYPE_AUDIO;
+      sonic->codecpar->codec_id = AV_CODEC_ID_SONIC;
+      sonic->codecpar->sample_rate = 44100;
+      ff.av_channel_layout_default(&sonic->codecpar->ch_layout, 2);
+      sonic->codecpar->bit_rate = 128000;
+      sonic->time_base = {1, 44100};
+    }
+  }
+  ASSERT_NE(video, nullptr);
+  const int sonicIndex = video->index + 1;
+  ASSERT_GE(ff.avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(ff.avformat_write_header(oc, nullptr), 0);
+  const AVRational sonicBase = oc->streams[sonicIndex]->time_base;
+  TPacketPtr packet(ff.av_packet_alloc());
+  for (int n = 0; n < 40; ++n) {
+    ASSERT_GE(ff.av_new_packet(packet.get(), 400), 0);
+    std::fill_n(packet->data, 400, std::uint8_t(n));
+    packet->stream_index = sonicIndex;
+    packet->pts = packet->dts = ff.av_rescale_q(n * 1152, {1, 44100}, sonicBase);
+    packet->duration = ff.av_rescale_q(1152, {1, 44100}, sonicBase);
+    ASSERT_GE(ff.av_interleaved_write_frame(oc, packet.get()), 0);
+  }
+  while (ff.av_read_frame(in, packet.get()) >= 0) {
+    AVStream* to = copies[packet->stream_index];
+    ff.av_packet_rescale_ts(packet.get(), in->streams[packet->stream_index]->time_base,
+                            to->time_base);
+    packet->stream_index = to->index;
+    packet->pos = -1;
+    ASSERT_GE(ff.av_interleaved_write_frame(oc, packet.get()), 0);
+  }
+  ASSERT_GE(ff.av_write_trailer(oc), 0);
+  ff.avio_closep(&oc->pb);
+}
+
+// A sound track that cannot be decoded is left out with a line naming it;
+// the rest converts, also when it is the only sound of the file.
+struct TRefusedTrack {
+  const char* name;
+  bool goodSound;  // a decodable sound track follows the refused one
+};
+
+void PrintTo(const TRefusedTrack& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTrackTest : public ::testing::TestWithParam<TRefusedTrack> {
+ protected:
+  static void SetUpTestSuite() { EnsureLibrariesLoaded(); }
+};
+
+TEST_P(RefusedTrackTest, RestConverts) {
+  const TRefusedTrack& c = GetParam();
+  TempDir dir;
+  const std::string plain = dir.File("plain.avi");
+  MakeMediaFile({.container = "avi", .width = 352, .height = 288, .audio = c.goodSound}, plain);
+  const std::string source = dir.File(std::string(c.name) + ".avi");
+  WriteWithUndecodableTrack(plain, source);
+  if (HasFatalFailure()) return;
+
+  TOptionSettings s;
+  std::string output;
+  std::vector<std::string> lines;
+  RunProfileJob(1, source, dir.File("out"), "", {}, s, output, &lines);
+  if (HasFatalFailure()) return;
+  const TReadBack back = ReadBack(output);
+  const TStreamReadBack* video = back.Find("video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_GE(video->packets, 23);
+  const TStreamReadBack* audio = back.Find("audio");
+  EXPECT_EQ(audio != nullptr, c.goodSound);
+  if (audio) {
+    EXPECT_EQ(audio->codec, "mp3");
+    EXPECT_GT(audio->duration, 0.5);
+  }
+  const bool named = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("stream #1 (Audio, sonic)") != std::string::npos &&
+           l.find("left out") != std::string::npos;
+  });
+  EXPECT_TRUE(named) << ::testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, RefusedTrackTest,
+                         ::testing::Values(TRefusedTrack{"only_sound", false},
+                                           TRefusedTrack{"before_good_sound", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -452,7 +452,8 @@ TEST(Assembly, DiscTargets) {
     EXPECT_EQ(s.FrameSize, "");
     EXPECT_EQ(s.FrameRate, "");
     EXPECT_EQ(s.Aspect, "");
-    EXPECT_EQ(s.Channels, "");
+    // The profile's stereo item still applies: the disc's encoders take no more.
+    EXPECT_EQ(s.Channels, "2");
     EXPECT_EQ(s.SampleRate, "");
     EXPECT_EQ(s.Format, "");
     EXPECT_EQ(s.VideoBitRate, -1000);

@@ -142,6 +142,26 @@ void DrawPattern(AVFrame* f, std::int64_t i) {
     for (int x = left; x < left + box; ++x) f->data[0][y * f->linesize[0] + x] = 235;
 }
 
+// A grain that is the same in every frame and every run (a small linear
+// congruential generator), so the files stay bit-exact.
+void AddGrain(AVFrame* f, int amplitude) {
+  std::uint32_t state = 12345;
+  for (int y = 0; y < f->height; ++y)
+    for (int x = 0; x < f->width; ++x) {
+      state = state * 1664525u + 1013904223u;
+      std::uint8_t& v = f->data[0][y * f->linesize[0] + x];
+      v = std::uint8_t(v + (state >> 16) % std::uint32_t(amplitude));
+    }
+}
+
+// Black in the planes of yuv420p.
+void Blacken(AVFrame* f) {
+  for (int y = 0; y < f->height; ++y) std::fill_n(f->data[0] + y * f->linesize[0], f->width, 16);
+  for (int p = 1; p < 3; ++p)
+    for (int y = 0; y < (f->height + 1) / 2; ++y)
+      std::fill_n(f->data[p] + y * f->linesize[p], (f->width + 1) / 2, 128);
+}
+
 class TVideoOut : public TOutStream {
  public:
   TVideoOut(const TFixtureSpec& spec, AVFormatContext* oc) : TOutStream(spec.videoCodec, oc) {
@@ -172,6 +192,8 @@ class TVideoOut : public TOutStream {
       ff.av_display_rotation_set(matrix, spec.displayRotation);
     }
     end_ = std::llround(spec.duration * spec.frameRateNum / spec.frameRateDen);
+    blankUntil_ = spec.blankUntil;
+    grain_ = spec.grain;
     MakeScaler();
     if (spec.laterWidth > 0 || !spec.laterPixelFormat.empty()) {
       later_.reset(CheckAlloc(ff.avcodec_alloc_context3(c->codec), "Encoder context"));
@@ -198,6 +220,8 @@ class TVideoOut : public TOutStream {
     const AVCodecContext* c = enc_.get();
     TFramePtr f = NewVideoFrame(sws_ ? AV_PIX_FMT_YUV420P : c->pix_fmt, c->width, c->height);
     DrawPattern(f.get(), next_);
+    if (grain_ > 0) AddGrain(f.get(), grain_);
+    if (double(next_) * c->time_base.num / c->time_base.den < blankUntil_) Blacken(f.get());
     if (sws_) {
       TFramePtr out = NewVideoFrame(c->pix_fmt, c->width, c->height);
       ff.sws_scale(sws_.get(), f->data, f->linesize, 0, c->height, out->data, out->linesize);
@@ -230,12 +254,14 @@ class TVideoOut : public TOutStream {
   TSwsPtr sws_;
   TCodecContextPtr later_;
   bool interlaced_ = false;
+  double blankUntil_ = 0;
+  int grain_ = 0;
 };
 
 class TToneOut : public TOutStream {
  public:
   TToneOut(const TFixtureSpec& spec, AVFormatContext* oc)
-      : TOutStream(spec.audioCodec, oc), hz_(spec.toneHz) {
+      : TOutStream(spec.audioCodec, oc), hz_(spec.toneHz), blankUntil_(spec.blankUntil) {
     AVCodecContext* c = enc_.get();
     c->sample_rate = spec.sampleRate;
     c->time_base = {1, spec.sampleRate};
@@ -274,7 +300,9 @@ class TToneOut : public TOutStream {
     std::vector<std::int16_t> pcm(std::size_t(n) * channels);
     for (int i = 0; i < n; ++i) {
       double t = double(next_ - start_ + i) / c->sample_rate;
-      auto v = std::int16_t(std::lround(9000 * std::sin(2 * kPi * hz_ * t)));
+      const bool blank = double(next_ + i) / c->sample_rate < blankUntil_;
+      auto v = blank ? std::int16_t(0)
+                     : std::int16_t(std::lround(9000 * std::sin(2 * kPi * hz_ * t)));
       std::fill_n(pcm.begin() + std::ptrdiff_t(i) * channels, channels, v);
     }
     const std::uint8_t* in[] = {reinterpret_cast<const std::uint8_t*>(pcm.data())};
@@ -295,6 +323,7 @@ class TToneOut : public TOutStream {
   }
 
   double hz_;
+  double blankUntil_;
   std::int64_t start_ = 0;
   TSwrPtr swr_;
 };

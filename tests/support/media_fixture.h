@@ -62,6 +62,13 @@ struct TFixtureSpec {
   // seconds later, as in a damaged recording whose clock leaps (0: none).
   double jumpAt = 0.0;
   double jumpBy = 0.0;
+  // Seconds from the start during which the pictures are black and the
+  // sound silent; the pattern and the tone begin at that moment, a mark by
+  // which a test finds where a moment of the source lands in an output.
+  double blankUntil = 0.0;
+  // Amplitude of a fixed pseudo-random grain over the picture's brightness,
+  // as in detailed or grainy film, which codes to large frames (0: none).
+  int grain = 0;
 };
 
 // True when this build of the libraries has a software encoder for the name

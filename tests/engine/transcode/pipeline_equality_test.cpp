@@ -74,6 +74,7 @@ const TEqualityCase kCases[] = {
      "f=mov\nb=816000\nr=25\nacodec=libfaac\nab=128000\nar=22050\nac=2"},
     {"Mpg_Mpeg1_Default", {"av.avi"}, "mpg",
      "vcodec=mpeg1video\nb=816000\nr=25\nab=128000\nar=44100\nac=2"},
+    // A DVD carries no MP3: the disc's own AC-3 is coded instead.
     {"Mpg_PalDvd_Mp3", {"av.avi"}, "mpg", "target=pal-dvd\nacodec=libmp3lame", "",
      {"libmp3lame"}},
     {"Mpg_PalSvcd_Mp3", {"av.avi"}, "mpg", "target=pal-svcd\nacodec=libmp3lame", "",
