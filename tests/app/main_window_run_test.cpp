@@ -41,11 +41,14 @@ class MainWindowRunTest : public ::testing::Test {
     TFixtureSpec shortClip;
     shortClip.duration = 1;
     MakeMediaFile(shortClip, TestHome().File("media/short.avi"));
-    // Long enough that a run is still converting when the test acts on it.
+    // Long enough that a run is still converting when the test acts on it:
+    // a conversion shorter than the first progress interval (500 ms) never
+    // shows "转换中...", and the pipelined engine converts 40 s of 320x240
+    // in less than that on an idle machine.
     TFixtureSpec longClip;
     longClip.duration = 40;
-    longClip.width = 320;
-    longClip.height = 240;
+    longClip.width = 640;
+    longClip.height = 480;
     MakeMediaFile(longClip, TestHome().File("media/long.avi"));
   }
 
