@@ -369,7 +369,10 @@ int DoVideoOut(TCustomFFmpeg& e, TRunTables& /*t*/, OutputStream& ost, InputStre
   if (left <= 0) return 0;
   // The picture lasts until the source's next one (NextPts has moved past
   // it); a dropped one still ends later than the one before.
-  const double duration = double(std::max<std::int64_t>(0, ist.NextPts - ist.Pts)) / 1000000;
+  // Either time may still be unknown (no timestamp yet): no duration then.
+  const bool known = ist.NextPts != AV_NOPTS_VALUE && ist.Pts != AV_NOPTS_VALUE;
+  const double duration =
+      known ? double(std::max<std::int64_t>(0, ist.NextPts - ist.Pts)) / 1000000 : 0;
   KeepPicture(ost, picture, inputQuality, clockSeconds + duration);
   const int n = int(std::min<long long>(clockFrames, left));
   if (n <= 0) return 0;
