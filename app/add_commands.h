@@ -44,13 +44,13 @@ class TAddCommands {
   TAddCommands(TConversionQueue& queue, TOptionSettings& settings, TForm7& catalogue,
                TForm8& options, IUserPrompts& prompts, IAddHost& host, QWidget* parent);
 
-  // N1Click / N2Click: the cut box is cleared and allowed (one file) or
-  // not (several files) before the command runs.
+  // The add-one and add-several commands: the cut box is cleared and
+  // allowed (one file) or not (several files) before the command runs.
   void AddOneFileCommand();
   void AddSeveralFilesCommand();
-  // Button6Click: one file chosen in the open dialog.
+  // One file chosen in the open dialog.
   void AddOneFile();
-  // Button22Click: several files chosen in the open dialog.
+  // Several files chosen in the open dialog.
   void AddSeveralFiles();
   // Files and folders given without the dialog; folders give the supported
   // files inside them. The rows come in the order given (folders in name

@@ -91,7 +91,7 @@ TForm7::TForm7(TOptionSettings& settings, IUserPrompts& prompts, QWidget* parent
   connect(suiButton1, &QPushButton::clicked, this, &TForm7::suiButton1Click);
   connect(suiButton2, &QPushButton::clicked, this, &TForm7::suiButton2Click);
 
-  Button2Click();  // FormCreate
+  Button2Click();  // the profile icons are filled once, when the window is made
 }
 
 void TForm7::Button2Click() {
@@ -108,7 +108,7 @@ void TForm7::Button2Click() {
 
 void TForm7::FormShow() {
   CatalogueResult = QStringLiteral("1");
-  ApplyWindowSkin(*this);  // Button1Click
+  ApplyWindowSkin(*this);  // every showing takes the skin chosen last
 }
 
 void TForm7::suiListView1SelectItem() {

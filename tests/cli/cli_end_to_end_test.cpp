@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/cli/child_process.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
@@ -43,19 +44,6 @@ bool ShowsWrittenFrames(const std::string& line) {
   std::size_t start = end;
   while (start > 0 && std::isdigit(static_cast<unsigned char>(line[start - 1]))) --start;
   return start < end && std::stoi(line.substr(start, end - start)) > 0;
-}
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Hidden temporary outputs left in a folder.
-int TemporaryFiles(const std::string& folder) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(folder))
-    count += entry.path().filename().string().find(".qvpart-") != std::string::npos;
-  return count;
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "profiles/option_dialog_model.h"
+#include "tests/support/folder_contents.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
@@ -31,19 +32,6 @@ namespace fs = std::filesystem;
 
 constexpr int kAviProfile = 1;    // "电脑上使用的AVI/MPEG视频"
 constexpr int kFlacProfile = 36;  // "FLAC音频格式"
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Hidden temporary outputs left in a folder.
-int TemporaryFiles(const std::string& folder) {
-  int count = 0;
-  for (const auto& entry : fs::directory_iterator(folder))
-    count += entry.path().filename().string().find(".qvpart-") != std::string::npos;
-  return count;
-}
 
 // What the events of one run said, collected from the worker threads.
 struct TRunRecord {
