@@ -56,6 +56,7 @@
   X(av_image_alloc) \
   X(av_image_copy) \
   X(av_image_fill_arrays) \
+  X(av_image_fill_black) \
   X(av_image_get_buffer_size) \
   X(av_log) \
   X(av_log_default_callback) \

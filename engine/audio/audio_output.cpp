@@ -216,6 +216,28 @@ void DrainAudioEncoder(TCustomFFmpeg& e, TRunTables& t, int position, OutputStre
   WriteEncodedPackets(e, ost, enc, e.AudioSize, kEncodingFailed);
 }
 
+void FillAudioSilence(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost,
+                      double until) {
+  AVCodecContext* enc = EncoderContext(e, ost);
+  if (enc->sample_rate <= 0 || Channels(enc) <= 0 || !std::isfinite(until)) return;
+  EnsureFifo(ost, enc);
+  // A second at a time keeps the buffer small on long gaps.
+  const int chunk = enc->sample_rate;
+  std::int64_t missing = std::llround(until * enc->sample_rate) - ost.SyncOpts -
+                         ff.av_audio_fifo_size(ost.Fifo.get());
+  TAmrNbEncoder* amr = AmrNbEncoder(e, t, position);
+  while (missing > 0 && !e.StopRequested) {
+    const int samples = int(std::min<std::int64_t>(missing, chunk));
+    AVFrame* frame = SampleFrame(ost.ResampleFrame, ost.ResampleCapacity, enc, samples);
+    ff.av_samples_set_silence(frame->extended_data, 0, samples, Channels(enc), enc->sample_fmt);
+    if (ff.av_audio_fifo_write(ost.Fifo.get(), reinterpret_cast<void**>(frame->extended_data),
+                               samples) < samples)
+      throw FFmpegException(kFifoFailed);
+    missing -= samples;
+    EncodeFifo(e, ost, enc, amr, false);
+  }
+}
+
 void CarryAudioFifo(TCustomFFmpeg& e, TRunTables& t, OutputStream& from, OutputStream& to) {
   if (!from.FifoReady) return;
   const AVCodecContext* enc = EncoderContext(e, from);

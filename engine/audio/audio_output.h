@@ -30,6 +30,12 @@ void DrainAudioEncoder(TCustomFFmpeg& e, TRunTables& t, int position, OutputStre
 // and its FIFO) to `to`, which continues on the same encoder.
 void CarryAudioFifo(TCustomFFmpeg& e, TRunTables& t, OutputStream& from, OutputStream& to);
 
+// Silence for output stream `ost` at `position` from what it has encoded
+// or queued up to `until` seconds of the output clock (a join input
+// without sound). Whole frames are encoded; the rest waits in the FIFO.
+void FillAudioSilence(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost,
+                      double until);
+
 // Silence, dropped samples or drift compensation keeping the audio of
 // `ost` in step with its sync input; works on the intermediate bytes
 // (`buf`, `size` may be replaced). False when no samples remain.

@@ -104,6 +104,10 @@ struct OutputStream {
   int FileIndex = 0;
   int Index = 0;
   int SourceIndex = 0;          // position of the source in the InputStream table
+  // A join segment whose input has no stream of this kind: silence or
+  // black pictures fill the segment's length. SourceIndex then names a
+  // stream of the kind in another input, which only stands for the kind.
+  bool Filler = false;
   AVStream* Stream = nullptr;   // belongs to the output container
   int EncodingNeeded = 0;       // false for stream copy
   int FrameNumber = 0;

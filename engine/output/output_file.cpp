@@ -63,8 +63,7 @@ struct TInputKinds {
 
 TInputKinds InspectInputs(const TCustomFFmpeg& e, bool join) {
   TInputKinds kinds;
-  const int count = join ? std::min(e.InputFileCount, 1) : e.InputFileCount;
-  for (int f = 0; f < count && f < MaxFiles; ++f) {
+  for (int f = 0; f < e.InputFileCount && f < MaxFiles; ++f) {
     const AVFormatContext* ic = e.InputFiles[f].get();
     if (!ic) continue;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
@@ -77,6 +76,9 @@ TInputKinds InspectInputs(const TCustomFFmpeg& e, bool join) {
           kinds.audio = true;
           break;
         case AVMEDIA_TYPE_SUBTITLE: {
+          // A join's inputs without sound or pictures get silence or black
+          // ones; captions come from the first input only.
+          if (join && f > 0) break;
           kinds.subtitle = true;
           if (const AVCodecDescriptor* d = ff.avcodec_descriptor_get(par->codec_id))
             kinds.subtitleProps |= d->props;
@@ -121,8 +123,11 @@ void TakeFirstJoinInputFrame(TCustomFFmpeg& e) {
   };
   int width = 0, height = 0, lastWidth = 0, lastHeight = 0;
   float aspect = 0, lastAspect = 0;
-  if (!frameOf(e.InputFiles[0].get(), width, height, aspect) || width <= 0 || height <= 0)
-    return;
+  // An input without pictures (a sound file) gets black ones in this frame.
+  int first = 0;
+  while (first < e.InputFileCount && !frameOf(e.InputFiles[first].get(), width, height, aspect))
+    ++first;
+  if (first == e.InputFileCount || width <= 0 || height <= 0) return;
   const bool ownAspect =
       !frameOf(e.InputFiles[e.InputFileCount - 1].get(), lastWidth, lastHeight, lastAspect) ||
       std::abs(e.FrameAspectRatio - lastAspect) > 1e-4f;
@@ -259,9 +264,9 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, TWritte
   // switched off, so that the rest of the source still converts.
   if (e.InputFileCount > 0) {
     if (useVideo && !e.VideoDisable && !e.VideoStreamCopy)
-      useVideo = KeepDecodableStreams(e, AVMEDIA_TYPE_VIDEO, join);
+      useVideo = KeepDecodableStreams(e, AVMEDIA_TYPE_VIDEO);
     if (useAudio && !e.AudioStreamCopy)
-      useAudio = KeepDecodableStreams(e, AVMEDIA_TYPE_AUDIO, join);
+      useAudio = KeepDecodableStreams(e, AVMEDIA_TYPE_AUDIO);
   }
   if (join) TakeFirstJoinInputFrame(e);
   if (useVideo && !e.VideoDisable) CreateStream(e, oc, NewVideoStream, "new_video_stream");

@@ -123,6 +123,12 @@ void PrepareOutputStreams(TCustomFFmpeg& e, TRunTables& t) {
   for (int i = 0; i < int(t.OutputStreams.size()); ++i) {
     OutputStream& ost = *t.OutputStreams[i];
     InputStream& ist = *t.InputStreams[ost.SourceIndex];
+    if (ost.Filler) {
+      // The encoder is the one its kind shares; the segment has no source to read.
+      ost.EncodingNeeded = 1;
+      PrepareTwoPassLog(e, t, ost, i);
+      continue;
+    }
     TakeLanguageAndDisposition(ist, ost);
     if (IsStreamCopy(e, ost.FileIndex, ost.Index)) {
       PrepareStreamCopy(e, ost, ist);

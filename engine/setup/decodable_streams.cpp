@@ -44,10 +44,9 @@ std::string DecoderRefusal(const TCustomFFmpeg& e, int file, int stream) {
   return r < 0 ? ErrorText(r) : std::string();
 }
 
-bool KeepDecodableStreams(TCustomFFmpeg& e, int mediaType, bool join) {
-  const int files = join ? std::min(e.InputFileCount, 1) : e.InputFileCount;
+bool KeepDecodableStreams(TCustomFFmpeg& e, int mediaType) {
   bool any = false;
-  for (int f = 0; f < files && f < MaxFiles; ++f) {
+  for (int f = 0; f < e.InputFileCount && f < MaxFiles; ++f) {
     const AVFormatContext* ic = e.InputFiles[f].get();
     for (unsigned s = 0; ic && s < ic->nb_streams; ++s) {
       const AVCodecParameters* par = ic->streams[s]->codecpar;

@@ -12,8 +12,8 @@ struct AVStream;
 // otherwise why not. Opens a throwaway context under the codec lock.
 std::string DecoderRefusal(const TCustomFFmpeg& e, int file, int stream);
 
-// True when some stream of that media type in the inputs (join: the first
-// input only) can be decoded. Every one that cannot is named in a level-0
+// True when some stream of that media type in the inputs can be decoded
+// (a join fills the inputs without one). Every one that cannot is named in a level-0
 // line as left out; with none left, the caller leaves that kind out of the
 // output, as if it had been switched off.
-bool KeepDecodableStreams(TCustomFFmpeg& e, int mediaType, bool join);
+bool KeepDecodableStreams(TCustomFFmpeg& e, int mediaType);

@@ -80,6 +80,17 @@ int AutomaticSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile, bool
   return -1;
 }
 
+// A join input without a stream of the type: an encoded output stream
+// fills its segment (silence, black pictures) and is set up like a stream
+// of the type from another input. Copied streams have nothing to fill with.
+int FillerStandIn(TCustomFFmpeg& e, TRunTables& t, int type, bool encoded) {
+  if (!e.JoinMode || !encoded || (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_VIDEO))
+    return -1;
+  for (int p = 0; p < int(t.InputStreams.size()); ++p)
+    if (InputType(*t.InputStreams[p]) == type && Feeds(e, *t.InputStreams[p], true)) return p;
+  return -1;
+}
+
 void MapStream(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, int position) {
   const int type = OutputMediaType(e, ost);
   if (e.StreamMapCount > 0) {
@@ -95,8 +106,13 @@ void MapStream(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, int position)
     }
     ost.SyncInput = StreamAt(t, map.SyncFileIndex, map.SyncStreamIndex);
   } else {
-    ost.SourceIndex =
-        AutomaticSource(e, t, type, ost.FileIndex, !IsStreamCopy(e, ost.FileIndex, ost.Index));
+    const bool encoded = !IsStreamCopy(e, ost.FileIndex, ost.Index);
+    ost.SourceIndex = AutomaticSource(e, t, type, ost.FileIndex, encoded);
+    if (ost.SourceIndex < 0) {
+      ost.SourceIndex = FillerStandIn(e, t, type, encoded);
+      ost.Filler = ost.SourceIndex >= 0;
+      if (ost.Filler) return;
+    }
     if (ost.SourceIndex < 0) {
       DumpOutput(e, ost.FileIndex);
       throw FFmpegException::Format(

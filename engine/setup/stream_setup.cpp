@@ -55,6 +55,13 @@ void LogStreamMapping(TCustomFFmpeg& e, const TRunTables& t) {
   for (const auto& ost : t.OutputStreams) {
     const InputStream& source = *t.InputStreams[ost->SourceIndex];
     const char* typeName = MediaTypeName(OutputMediaType(e, *ost));
+    if (ost->Filler) {
+      std::snprintf(line, sizeof(line), "  Input #%d has no %s stream -> #0.%d (%s)", ost->FileIndex,
+                    typeName, ost->Index,
+                    OutputMediaType(e, *ost) == AVMEDIA_TYPE_AUDIO ? "silence" : "black pictures");
+      e.Log(1, line);
+      continue;
+    }
     std::snprintf(line, sizeof(line), "  Stream #%d.%d -> #%d.%d (%s)", source.FileIndex,
                   source.Index, e.JoinMode ? 0 : ost->FileIndex, ost->Index, typeName);
     e.Log(1, line);

@@ -91,6 +91,7 @@ bool LimitsNear(TCustomFFmpeg& e, const TRunTables& t, int first, int last) {
   double smallest = std::numeric_limits<double>::max();
   for (int i = first; i < last; ++i) {
     const OutputStream& ost = *t.OutputStreams[i];
+    if (ost.Filler) continue;
     // As in the input choice: streams of an ended input no longer count.
     if (!e.JoinMode && t.InputFiles[t.InputStreams[ost.SourceIndex]->FileIndex].EofReached)
       continue;

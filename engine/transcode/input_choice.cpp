@@ -42,7 +42,8 @@ int ChooseInputFile(TCustomFFmpeg& e, TRunTables& t, int current, double& smalle
     const int type = OutputMediaType(e, ost);
     const double opts = OutputStreamTime(e, ost);
     if (e.JoinMode) {
-      if (opts < smallestOpts) smallestOpts = opts;
+      // A filler is written when its segment ends; until then it lags.
+      if (!ost.Filler && opts < smallestOpts) smallestOpts = opts;
     } else if (!t.InputFiles[ist.FileIndex].EofReached) {
       const double ipts = double(ist.Pts);
       if (ipts < smallestIpts) {

@@ -20,4 +20,15 @@ int ChooseInputFile(TCustomFFmpeg& e, TRunTables& t, int current, double& smalle
 // hands the counters and waiting samples on to the next segment and
 // moves the next file's timestamps behind this one's. True when it was
 // the last input (the loop ends); otherwise `current` moves on.
+// Inputs without sound or pictures get silence or black pictures for
+// their segment's length.
 bool FinishJoinSegment(TCustomFFmpeg& e, TRunTables& t, int& current);
+
+// After the reading ended, before the decoders are drained: silence or
+// black pictures for the fillers of segment `current` up to where its own
+// streams got (a run ended early by a limit; nothing once it was filled).
+void FillJoinSegment(TCustomFFmpeg& e, TRunTables& t, int current);
+
+// After the decoders were drained: the filler streams of a join's last
+// segment give out what their encoders hold. Once.
+void DrainJoinFillers(TCustomFFmpeg& e, TRunTables& t);

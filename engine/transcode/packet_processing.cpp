@@ -73,7 +73,8 @@ template <typename F>
 void ForEachOutput(TPass& p, bool encoding, F&& f) {
   for (int i = 0; i < int(p.t.OutputStreams.size()); ++i) {
     OutputStream& ost = *p.t.OutputStreams[i];
-    if (ost.SourceIndex == p.position && bool(ost.EncodingNeeded) == encoding) f(i, ost);
+    if (ost.SourceIndex == p.position && !ost.Filler && bool(ost.EncodingNeeded) == encoding)
+      f(i, ost);
   }
 }
 

@@ -102,7 +102,7 @@ int EmptyPictureOrSoundStream(TCustomFFmpeg& e, const TRunTables& t, int f) {
     // Join mode feeds one stream from several sources: one intact is enough.
     bool fed = false, intact = false;
     for (const auto& ost : t.OutputStreams) {
-      if (e.OutputFiles[ost->FileIndex] != oc || ost->Index != int(s)) continue;
+      if (e.OutputFiles[ost->FileIndex] != oc || ost->Index != int(s) || ost->Filler) continue;
       fed = true;
       intact = intact || t.InputStreams[std::size_t(ost->SourceIndex)]->IntactPacketRead;
     }
@@ -115,7 +115,9 @@ int EmptyPictureOrSoundStream(TCustomFFmpeg& e, const TRunTables& t, int f) {
 // that decoded frames, all of them before the start time.
 bool FedOnlyBeforeStart(const TCustomFFmpeg& e, const TRunTables& t, int f, int s) {
   for (const auto& ost : t.OutputStreams) {
-    if (e.OutputFiles[ost->FileIndex] != e.OutputFiles[f] || (s >= 0 && ost->Index != s)) continue;
+    if (e.OutputFiles[ost->FileIndex] != e.OutputFiles[f] || (s >= 0 && ost->Index != s) ||
+        ost->Filler)
+      continue;
     if (t.InputStreams[std::size_t(ost->SourceIndex)]->DecodedBeforeStart) return true;
   }
   return false;
@@ -192,8 +194,8 @@ void ChoiceRange(const TCustomFFmpeg& e, const TRunTables& t, int current, int& 
 }
 
 // Reads and processes packets until every input has ended, a limit is
-// reached or a stop is requested.
-void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
+// reached or a stop is requested. Gives the join segment it ended in.
+int ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
   e.TimerStart = ff.av_gettime_relative();
   TProgressClock progress{e.TimerStart};
   TPacketPtr packet(ff.av_packet_alloc());
@@ -250,6 +252,7 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
     ff.av_packet_unref(pkt);
     progress.Step(e, t);
   }
+  return current;
 }
 
 }  // namespace
@@ -257,8 +260,10 @@ void ReadAndProcess(TCustomFFmpeg& e, TRunTables& t) {
 void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
   StartEncoderWorkers(e, t);
   try {
-    ReadAndProcess(e, t);
+    const int segment = ReadAndProcess(e, t);
+    FillJoinSegment(e, t, segment);
     DrainDecoders(e, t);
+    DrainJoinFillers(e, t);
     SettleEncoderWorkers(e, t);
   } catch (...) {
     // A failure still ends the outputs: whatever was written stays readable.

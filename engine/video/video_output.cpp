@@ -423,6 +423,40 @@ void HoldLastPicture(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {
   EncodeCopies(e, ost, enc, held.get(), ost.HeldQuality, n);
 }
 
+void FillBlackPictures(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, double until) {
+  AVCodecContext* enc = EncoderContext(e, ost);
+  if (!ost.EncodingNeeded || enc->codec_type != AVMEDIA_TYPE_VIDEO || !ff.avcodec_is_open(enc))
+    return;
+  TFramePtr black(ff.av_frame_alloc());
+  if (!black) throw FFmpegException("av_malloc failed");
+  black->format = enc->pix_fmt;
+  black->width = enc->width;
+  black->height = enc->height;
+  if (ff.av_frame_get_buffer(black.get(), 0) < 0) throw FFmpegException("av_malloc failed");
+  std::ptrdiff_t linesizes[4];
+  for (int i = 0; i < 4; ++i) linesizes[i] = black->linesize[i];
+  if (ff.av_image_fill_black(black->data, linesizes, enc->pix_fmt, enc->color_range, enc->width,
+                             enc->height) < 0)
+    throw FFmpegException("Video encoding failed");
+  // The picture is already the encoder's: no crop, scale or border.
+  ost.VideoCrop = false;
+  ost.VideoPad = false;
+  ost.VideoResample = false;
+  ost.PadTop = ost.PadBottom = ost.PadLeft = ost.PadRight = 0;
+  // One at the segment's start, then held until `until` like a last
+  // picture (never stretched to the sound).
+  const double tb = av_q2d(enc->time_base);
+  if (!(tb > 0) || !(until > double(ost.SyncOpts) * tb) ||
+      ost.FrameNumber >= e.MaxFrames[AVMEDIA_TYPE_VIDEO])
+    return;
+  EncodeCopies(e, ost, enc, black.get(), 0, 1);
+  ost.HeldPicture = std::move(black);
+  ost.HeldQuality = 0;
+  ost.HeldPictureEnd = until;
+  ost.PicturesKept = 2;
+  HoldLastPicture(e, t, ost);
+}
+
 void DrainVideoEncoder(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {
   if (!ost.EncodingNeeded || ost.EncoderDrained || !OwnsEncoderEnd(e, t, ost)) return;
   AVCodecContext* enc = EncoderContext(e, ost);

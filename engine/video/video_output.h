@@ -38,6 +38,11 @@ int DoVideoOut(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, InputStream& 
 // per picture kept.
 void HoldLastPicture(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost);
 
+// Black pictures for output stream `ost` from its frame counter up to
+// `until` seconds of the output clock (a join input without pictures), at
+// the output rate, or one where times follow the clock.
+void FillBlackPictures(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost, double until);
+
 // At the end of input: takes every delayed frame out of the video encoder
 // of `ost` and writes it. Once per stream; in join mode only the stream of
 // the last segment drains the encoder the segments share.
