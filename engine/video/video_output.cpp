@@ -295,7 +295,7 @@ bool TimesFollowClock(const TCustomFFmpeg& e, const OutputStream& ost, const AVC
 // Containers that store no duration with a picture: a stream there ends
 // at its last picture's time.
 bool KeepsPictureDurations(const AVFormatContext* oc) {
-  constexpr const char* kNoDurations[] = {"flv"};
+  constexpr const char* kNoDurations[] = {"flv", "asf"};
   for (const char* name : kNoDurations)
     if (oc && std::strcmp(oc->oformat->name, name) == 0) return false;
   return true;

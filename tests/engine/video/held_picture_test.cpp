@@ -121,6 +121,7 @@ constexpr TContainerCase kContainers[] = {
     {"p.3gp", "vcodec=h263\ns=176x144\nacodec=aac\nar=22050"},
     {"p.mkv", "vcodec=mpeg4\nacodec=aac"},
     {"p.flv", "vcodec=flv\nacodec=aac\nar=44100"},
+    {"p.wmv", "vcodec=wmv2\nacodec=wmav2\nar=44100"},
 };
 
 TEST_F(HeldPictureTest, OnePictureSourceGivesAPictureWithLength) {
