@@ -21,6 +21,7 @@
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
+#include "tests/support/stream_timeline.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,6 +31,8 @@ namespace fs = std::filesystem;
 constexpr const char* kCli = QUORVEX_CLI_PATH;
 constexpr const char* kFlacProfile = "36";  // "FLAC音频格式"
 constexpr const char* kAviProfile = "1";    // "电脑上使用的AVI/MPEG视频"
+// "Apple(苹果) iPhone MP4视频": MP4, 25 pictures a second, AAC sound at 48 kHz.
+constexpr const char* kIPhoneProfile = "8";
 
 // A progress line of output that is not a terminal: "name: 40% ...".
 bool IsProgressLine(const std::string& line) {
@@ -109,6 +112,53 @@ TEST_F(CliEndToEndTest, ChosenItemsReachTheOutput) {
   EXPECT_NEAR(video->duration, 5.0, 0.3);
   ASSERT_NE(file.Find("audio"), nullptr);
   EXPECT_EQ(file.Find("audio")->codec, "flac");
+}
+
+// Phone recordings cut through the profile form into an iPhone MP4 with
+// H.264 pictures: sound and pictures both hold the window of the source,
+// found by where the source's mark (picture and tone from `mark` on) lands.
+TEST_F(CliEndToEndTest, ACutHoldsItsWindowInSoundAndPictures) {
+  if (!HasEncoder("libx264")) GTEST_SKIP() << "this build of the libraries has no H.264 encoder";
+  const auto recording = [](double duration, double mark) {
+    return TFixtureSpec{.container = "mp4", .duration = duration, .videoCodec = "libx264",
+                        .width = 160, .height = 120, .audioCodec = "aac", .blankUntil = mark};
+  };
+  TFixtureSpec ntsc = recording(14, 6);
+  ntsc.frameRateNum = 30000;
+  ntsc.frameRateDen = 1001;
+  ntsc.sampleRate = 48000;
+  ntsc.audioStart = 0.3;
+  const struct {
+    const char* name;
+    TFixtureSpec source;
+    const char* cut;
+    double start, length;
+  } cases[] = {
+      // Pictures kept at 25 a second, sound resampled from 44.1 kHz.
+      {"phone", recording(29, 6), "00:00:05-00:00:12", 5, 7},
+      // 29.97 pictures a second become 25; the sound starts 0.3 s after the
+      // pictures and keeps its rate.
+      {"29.97 pictures a second", ntsc, "00:00:05-00:00:12", 5, 7},
+      // A window that ends where the recording does.
+      {"to the end", recording(10, 4), "00:00:03-00:00:10", 3, kToTheSourcesEnd},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = "phone" + std::to_string(n++) + ".mp4";
+    const std::string source = home_.File(name);
+    MakeMediaFile(c.source, source);
+    const TChildResult r =
+        Run({"--profile", kIPhoneProfile, "--set", "video-encoder=H264/AVC高清视频压缩器", "--cut",
+             c.cut, "--out", home_.File("out"), source});
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    const TReadBack back = ReadBack(Out(name));
+    ASSERT_NE(back.Find("video"), nullptr);
+    ASSERT_NE(back.Find("audio"), nullptr);
+    EXPECT_EQ(back.Find("video")->codec, "h264");
+    EXPECT_EQ(back.Find("audio")->codec, "aac");
+    ExpectHoldsWindow(ReadTimelines(source), ReadTimelines(Out(name)), c.start, c.length);
+  }
 }
 
 // The profile form picks the aspect item nearest the source's shape, as

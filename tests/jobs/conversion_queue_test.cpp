@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "jobs/source_duration.h"
 #include "profiles/option_dialog_model.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
+#include "tests/support/stream_timeline.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -32,6 +34,7 @@ namespace fs = std::filesystem;
 
 constexpr int kAviProfile = 1;    // "电脑上使用的AVI/MPEG视频"
 constexpr int kFlacProfile = 36;  // "FLAC音频格式"
+constexpr int kIPhoneProfile = 8;  // "Apple(苹果) iPhone MP4视频": MP4 with AAC sound
 
 // What the events of one run said, collected from the worker threads.
 struct TRunRecord {
@@ -492,6 +495,61 @@ TEST(ProgressPercent, WideArithmeticWithinBounds) {
   EXPECT_EQ(ProgressPercent(7LL * 3600 * 1000, 8LL * 3600 * 1000), 87);  // past 32-bit products
   EXPECT_EQ(ProgressPercent(5000, 0), 0);
   EXPECT_EQ(ProgressPercent(5000, 4000), 100);
+}
+
+// The same phone recording added twice, as the window adds one file: once
+// with the dialog's cut window 00:00:05 to 00:00:12 and once whole, both
+// to an iPhone MP4 with H.264 pictures, converted at once. The cut job
+// holds that window in sound and pictures, found by where the source's
+// mark (picture and tone from 6 s on) lands; the whole job holds all of it.
+TEST_F(ConversionQueueTest, ACutJobHoldsItsWindowInSoundAndPictures) {
+  if (!HasEncoder("libx264")) GTEST_SKIP() << "this build of the libraries has no H.264 encoder";
+  const std::string source =
+      Fixture("phone.mp4", {.container = "mp4", .duration = 29, .videoCodec = "libx264",
+                            .width = 160, .height = 120, .audioCodec = "aac", .blankUntil = 6});
+  const auto add = [&](const TCutFields* cut) {
+    TOptionSettings s;
+    s.ProfileIndex = kIPhoneProfile;
+    s.SourceFileName = source;
+    TOptionDialogModel dialog;
+    dialog.ResetCutBox(true);
+    EXPECT_TRUE(dialog.Show(out_, s));
+    PreselectForSource(dialog, queue_.Component(), source);
+    EXPECT_TRUE(dialog.ChooseItem(olVideoEncoder, "H264/AVC高清视频压缩器"));
+    dialog.SetSourceDuration(ReadSourceDurationUs(queue_.Component(), source));
+    if (cut) {
+      EXPECT_TRUE(dialog.SetCutEnabled(true));
+      for (int f = 0; f < kCutFieldCount; ++f) dialog.SetCutField(TCutField(f), (*cut)[f]);
+    }
+    EXPECT_EQ(dialog.Accept(s), std::nullopt);
+    const TAddResult r = queue_.Add(s, TAddRequest{out_, eoNewName, amOneFile});
+    EXPECT_EQ(r.Outcome, aoAdded) << r.Reason;
+    return r.JobId;
+  };
+  const TCutFields window{"00", "00", "05", "00", "00", "12"};
+  const TJobId cutJob = add(&window);
+  const TJobId wholeJob = add(nullptr);
+
+  run_.Bind(queue_);
+  ASSERT_TRUE(queue_.Start(Options(eoNewName, 2)).Ok);
+  run_.WaitForEnd();
+  const TJobEnd cutEnd = run_.Ended.at(cutJob), wholeEnd = run_.Ended.at(wholeJob);
+  ASSERT_EQ(cutEnd.Outcome, joFinished) << cutEnd.Reason;
+  ASSERT_EQ(wholeEnd.Outcome, joFinished) << wholeEnd.Reason;
+  const TReadBack back = ReadBack(cutEnd.OutputPath);
+  ASSERT_NE(back.Find("video"), nullptr);
+  ASSERT_NE(back.Find("audio"), nullptr);
+  EXPECT_EQ(back.Find("video")->codec, "h264");
+  EXPECT_EQ(back.Find("audio")->codec, "aac");
+  const TFileTimelines original = ReadTimelines(source);
+  {
+    SCOPED_TRACE("cut");
+    ExpectHoldsWindow(original, ReadTimelines(cutEnd.OutputPath), 5, 7);
+  }
+  {
+    SCOPED_TRACE("whole");
+    ExpectHoldsWindow(original, ReadTimelines(wholeEnd.OutputPath), 0, kToTheSourcesEnd);
+  }
 }
 
 }  // namespace

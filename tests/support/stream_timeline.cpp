@@ -21,18 +21,19 @@ constexpr double kBright = 60;
 
 // The level of sample i of a decoded frame's first channel, from 0 to 1.
 double SampleLevel(const AVFrame* f, int i) {
-  const int step = ff.av_sample_fmt_is_planar(AVSampleFormat(f->format)) ? 1 : f->ch_layout.nb_channels;
+  const int step =
+      ff.av_sample_fmt_is_planar(AVSampleFormat(f->format)) ? 1 : f->ch_layout.nb_channels;
+  const std::uint8_t* first = f->extended_data[0];
   switch (f->format) {
     case AV_SAMPLE_FMT_FLTP:
     case AV_SAMPLE_FMT_FLT:
-      return std::fabs(reinterpret_cast<const float*>(f->extended_data[0])[i * step]);
+      return std::fabs(reinterpret_cast<const float*>(first)[i * step]);
     case AV_SAMPLE_FMT_S16P:
     case AV_SAMPLE_FMT_S16:
-      return std::fabs(reinterpret_cast<const std::int16_t*>(f->extended_data[0])[i * step]) /
-             32768.0;
+      return std::fabs(reinterpret_cast<const std::int16_t*>(first)[i * step]) / 32768.0;
     case AV_SAMPLE_FMT_S32P:
     case AV_SAMPLE_FMT_S32:
-      return std::fabs(double(reinterpret_cast<const std::int32_t*>(f->extended_data[0])[i * step])) /
+      return std::fabs(double(reinterpret_cast<const std::int32_t*>(first)[i * step])) /
              2147483648.0;
     default:
       return 0;

@@ -27,6 +27,9 @@ struct TFileTimelines {
 // needs it). Throws std::runtime_error when the file cannot be opened.
 TFileTimelines ReadTimelines(const std::string& path);
 
+// A window's length that runs to where each stream of the source ends.
+inline constexpr double kToTheSourcesEnd = -1;
+
 // The output of a cut from `start` lasting `length` seconds holds that
 // window of the source in both streams: each starts at the source's content
 // of `start` (its mark lies as far into the output as into the window) and
@@ -53,7 +56,8 @@ inline void ExpectHoldsWindow(const TFileTimelines& source, const TFileTimelines
     ASSERT_GE(s.source.Mark - origin, start) << "the source's mark lies before the window";
     ASSERT_GE(s.cut.Mark, 0) << "the mark is missing from the output";
     EXPECT_NEAR(s.cut.Mark - s.cut.Start, s.source.Mark - origin - start, s.markTolerance);
-    EXPECT_NEAR(s.cut.End - s.cut.Start, length, s.lengthTolerance);
+    const double wanted = length >= 0 ? length : s.source.End - origin - start;
+    EXPECT_NEAR(s.cut.End - s.cut.Start, wanted, s.lengthTolerance);
   }
   EXPECT_NEAR(cut.Video.Start, cut.Audio.Start, kTolerance);
 }
