@@ -103,6 +103,9 @@ void PrintReport(TCustomFFmpeg& e, TRunTables& t, bool last) {
       if (videoSeen) {
         Append(text, "q=%2.1f ", q);
       } else {
+        // Black pictures of a join input without pictures come at its end:
+        // until then the sound speaks for the run.
+        if (ost.FrameNumber < 1 && ost.Filler) continue;
         if (ost.FrameNumber < 1) return;
         const double elapsed = double(ff.av_gettime_relative() - e.TimerStart) / 1000000;
         frameNumber = ost.FrameNumber;
