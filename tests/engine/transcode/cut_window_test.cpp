@@ -5,7 +5,6 @@
 // past what the source holds fails with its reason.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -17,115 +16,12 @@
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
 #include "engine/output/output_file.h"
-#include "libbinding/av_handles.h"
-#include "libbinding/ffapi.h"
-#include "libbinding/unicode_protocol.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/stream_timeline.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// When a stream of a file starts, where its mark (the first loud sample,
-// the first bright picture) lies and when it ends, in seconds of the file's
-// clock; -1 where the stream or the mark is missing.
-struct TTimeline {
-  double Start = -1, Mark = -1, End = -1;
-};
-
-struct TFileTimelines {
-  TTimeline Audio, Video;
-};
-
-// The loudest sample of a decoded frame's first channel, at sample i, from 0
-// to 1.
-double SampleLevel(const AVFrame* f, int i) {
-  switch (f->format) {
-    case AV_SAMPLE_FMT_FLTP:
-    case AV_SAMPLE_FMT_FLT:
-      return std::fabs(reinterpret_cast<const float*>(
-          f->extended_data[0])[f->format == AV_SAMPLE_FMT_FLT ? i * f->ch_layout.nb_channels : i]);
-    case AV_SAMPLE_FMT_S16P:
-    case AV_SAMPLE_FMT_S16:
-      return std::fabs(reinterpret_cast<const std::int16_t*>(
-                 f->extended_data[0])[f->format == AV_SAMPLE_FMT_S16 ? i * f->ch_layout.nb_channels
-                                                                     : i]) /
-             32768.0;
-    default:
-      return 0;
-  }
-}
-
-double MeanLuma(const AVFrame* f) {
-  double sum = 0;
-  for (int y = 0; y < f->height; ++y)
-    for (int x = 0; x < f->width; ++x) sum += f->data[0][y * f->linesize[0] + x];
-  return sum / (double(f->width) * f->height);
-}
-
-TFileTimelines Timelines(const std::string& path) {
-  TFileTimelines result;
-  AVFormatContext* opened = nullptr;
-  if (ff.avformat_open_input(&opened, path.c_str(), nullptr, nullptr) != 0) return result;
-  TOpenedInputPtr in(opened);
-  ff.avformat_find_stream_info(opened, nullptr);
-  struct TDecoding {
-    int Stream = -1;
-    TCodecContextPtr Decoder;
-    TTimeline* Line = nullptr;
-  } decodings[2];
-  const AVMediaType types[2] = {AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_VIDEO};
-  TTimeline* lines[2] = {&result.Audio, &result.Video};
-  for (int k = 0; k < 2; ++k) {
-    TDecoding& d = decodings[k];
-    d.Line = lines[k];
-    d.Stream = ff.av_find_best_stream(opened, types[k], -1, -1, nullptr, 0);
-    if (d.Stream < 0) continue;
-    const AVCodecParameters* par = opened->streams[d.Stream]->codecpar;
-    d.Decoder.reset(ff.avcodec_alloc_context3(nullptr));
-    ff.avcodec_parameters_to_context(d.Decoder.get(), par);
-    d.Decoder->pkt_timebase = opened->streams[d.Stream]->time_base;
-    if (ff.avcodec_open2(d.Decoder.get(), ff.avcodec_find_decoder(par->codec_id), nullptr) < 0)
-      d.Stream = -1;
-  }
-  TFramePtr frame(ff.av_frame_alloc());
-  auto receive = [&](TDecoding& d) {
-    const AVStream* st = opened->streams[d.Stream];
-    while (ff.avcodec_receive_frame(d.Decoder.get(), frame.get()) >= 0) {
-      const AVFrame* f = frame.get();
-      const double t =
-          f->best_effort_timestamp == AV_NOPTS_VALUE
-              ? d.Line->End
-              : double(f->best_effort_timestamp) * st->time_base.num / st->time_base.den;
-      if (d.Line->Start < 0) d.Line->Start = t;
-      if (st->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-        for (int i = 0; i < f->nb_samples && d.Line->Mark < 0; ++i)
-          if (SampleLevel(f, i) > 0.1) d.Line->Mark = t + double(i) / f->sample_rate;
-        d.Line->End = t + double(f->nb_samples) / f->sample_rate;
-      } else {
-        if (d.Line->Mark < 0 && MeanLuma(f) > 60) d.Line->Mark = t;
-        const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
-        d.Line->End = t + double(rate.den) / rate.num;
-      }
-      ff.av_frame_unref(frame.get());
-    }
-  };
-  TPacketPtr pkt(ff.av_packet_alloc());
-  while (ff.av_read_frame(opened, pkt.get()) >= 0) {
-    for (TDecoding& d : decodings)
-      if (d.Stream >= 0 && pkt->stream_index == d.Stream) {
-        ff.avcodec_send_packet(d.Decoder.get(), pkt.get());
-        receive(d);
-      }
-    ff.av_packet_unref(pkt.get());
-  }
-  for (TDecoding& d : decodings)
-    if (d.Stream >= 0) {
-      ff.avcodec_send_packet(d.Decoder.get(), nullptr);
-      receive(d);
-    }
-  return result;
-}
 
 class CutWindowTest : public ::testing::Test {
  protected:
@@ -216,7 +112,7 @@ TEST(CutWindowTable, EveryStreamHoldsTheWindow) {
       EXPECT_TRUE(OpenOutputFile(e, target)) << e.LastError;
       e.Start(false);
       EXPECT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
-      return Timelines(target);
+      return ReadTimelines(target);
     };
     const TFileTimelines whole = convert(dir.File(std::string("whole_") + c.target), "", "");
     const TFileTimelines cut = convert(dir.File(c.target), c.inputCut, c.outputCut);
