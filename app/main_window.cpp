@@ -8,6 +8,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "app/main_window_tables.h"
 #include "app/queue_list.h"
 #include "app/toolbar_icons.h"
+#include "jobs/queue_model.h"
 #include "services/app_folder.h"
 #include "services/frame_server_registration.h"
 #include "converter/ffmpeg_vcl.h"
@@ -49,10 +52,13 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent),
       frameServer_(std::make_unique<TFrameServerRegistration>(AppFolder().toStdString())),
       queue_(std::make_unique<TConversionQueue>(frameServer_.get())),
+      model_(std::make_unique<TQueueModel>(*queue_)),
       infoComponent_(std::make_unique<TFFmpegVCL>()) {
   setObjectName("Form1");
   setWindowTitle(kApplicationTitle);
-  setFixedSize(kClientWidth, kClientHeight);
+  // The described size is the smallest; more room goes to the queue.
+  setMinimumSize(kClientWidth, kClientHeight);
+  resize(kClientWidth, kClientHeight);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 6);
@@ -95,6 +101,7 @@ void TForm1::BuildToolBar() {
     }
     QAction* action = toolBar_->addAction(ToolbarIcon(spec.Picture), QString::fromUtf8(spec.Caption));
     action->setObjectName(QString::fromUtf8(spec.Name));
+    tools_[spec.Command] = action;
     auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action));
     button->setFixedSize(kToolButtonWidth, kToolButtonHeight);
     if (spec.Menu != tmNone) {
@@ -138,9 +145,15 @@ void TForm1::BuildQueueGroup(QGroupBox* group) {
     sideColumn->addWidget(side_[i]);
   }
   sideColumn->addStretch(1);
+  runLabel_ = new QLabel;
+  runLabel_->setObjectName("RunLabel");
+  auto* listColumn = new QVBoxLayout;
+  listColumn->setSpacing(4);
+  listColumn->addWidget(list_, 1);
+  listColumn->addWidget(runLabel_);
   auto* row = new QHBoxLayout(group);
   row->setContentsMargins(8, 8, 8, 8);
-  row->addWidget(list_, 1);
+  row->addLayout(listColumn, 1);
   row->addLayout(sideColumn);
 
   BindGuarded(list_, &TQueueList::doubleClicked, this, [this] { AdvListView1DblClick(); });
@@ -197,7 +210,7 @@ void TForm1::BuildSettingsGroup(QGroupBox* group) {
 }
 
 QAction* TForm1::ToolAction(const char* caption) const {
-  for (QAction* action : toolBar_->actions())
+  for (QAction* action : tools_)
     if (action->text().trimmed() == QString::fromUtf8(caption).trimmed()) return action;
   return nullptr;
 }
@@ -213,7 +226,6 @@ void TForm1::FormCreate() {
   // Exceptions no other code handles reach DoException through the
   // application (TQuorvexApplication) and through every binding above.
   OptionSettings.OutputFileName.clear();
-  PausedFlag = false;
   Button15Click();
   Button17Click();
   Button19Click();
@@ -224,6 +236,9 @@ void TForm1::FormCreate() {
 void TForm1::FormShow() {
   if (shownOnce_) return;
   shownOnce_ = true;
+  // Centred on the screen it opens on.
+  if (const QScreen* screen = this->screen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   // The start-up lock was passed before this window was created
   // (RunProgram, app/startup.h).
   BindWindowServices(*this);  // help menu, previews of converting rows
@@ -235,6 +250,17 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // Closing stops the run and leaves partial files: only after "是". The
+  // run may end while the question is open; closing then stops nothing.
+  if (!closed_ && model_->RunGoing()) {
+    const auto answer = QMessageBox::question(this, QString::fromUtf8(kQuestionCaption),
+                                              QString::fromUtf8(kCloseQuestion),
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+      event->ignore();
+      return;
+    }
+  }
   GuardedCall([this] {
     FormCloseQuery();
     FormClose();

@@ -2,13 +2,16 @@
 // output settings.
 //
 // The window is thin over TConversionQueue (jobs/conversion_queue.h), which
-// holds the job slots, the tasks, the hidden log and each job's outcome. It
-// binds the queue's progress, job-end and run-end events at creation and
-// unbinds them when it is closed; those events come on worker threads and
-// reach the rows only through queued calls that never wait, because this
-// thread may itself be waiting inside a stop. Every handler runs on the
-// user-interface thread; btnStopClick and FormCloseQuery block until the
-// tasks have ended. Exceptions of the handlers are shown by DoException.
+// holds the job slots, the tasks and the hidden log, and over its model
+// (jobs/queue_model.h), which holds what each row and the run show: the
+// window paints the model and keeps no run state of its own. The model is
+// attached at creation and detached when the window is closed; the queue's
+// events come on worker threads and reach it only through queued calls that
+// never wait, because this thread may itself be waiting inside a stop. The
+// commands go through the model, which ignores those that no longer apply.
+// Every handler runs on the user-interface thread; btnStopClick and
+// FormCloseQuery block until the tasks have ended. Exceptions of the
+// handlers are shown by DoException.
 #pragma once
 
 #include <QMenu>
@@ -33,8 +36,14 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class TQueueList;
+class TQueueModel;
+struct TRunSummary;
 class TSideButton;
+class TShutdownCountdownDialog;
 class TFFmpegVCL;
+
+// The tool bar's commands, in the order of TForm1's actions.
+enum TToolCommand : int { tcAdd, tcRemove, tcClear, tcStart, tcPause, tcStop, tcSkin, tcHelp, tcCount };
 
 // The after-queue action list ("全部文件转换完毕后：").
 enum TAfterQueueAction : int { aqNothing, aqShutDown, aqOpenFolder };
@@ -49,6 +58,8 @@ class TForm1 : public QWidget, public IAddHost {
   // ---- State -------------------------------------------------------
 
   TConversionQueue& Queue() { return *queue_; }
+  // What the rows and the run show.
+  TQueueModel& Model() { return *model_; }
   // The second converter component: never given tasks, only its probe is
   // used (media information).
   TFFmpegVCL& InfoComponent() { return *infoComponent_; }
@@ -56,8 +67,9 @@ class TForm1 : public QWidget, public IAddHost {
   // commands' own lines).
   TJobLog& LogBuffer() { return queue_->Log(); }
   TOptionSettings OptionSettings;
-  bool PausedFlag = false;
-  bool StoppedFlag = false;
+  // Read-only views of the run: paused; the last run was stopped by the user.
+  bool PausedFlag() const;
+  bool StoppedFlag() const;
   // The add commands (catalogue, option settings dialog, prompts); made by
   // the program's start-up, which owns the dialogs they use.
   void SetAddCommands(std::unique_ptr<TAddCommands> commands);
@@ -115,12 +127,21 @@ class TForm1 : public QWidget, public IAddHost {
   // system lets this user power off). Unknown names give false.
   bool SetPrivilege(const QString& name, bool enable);
   void Button23Click();  // removes the temporary folder
+  // After a run: the chosen after-queue action, unless the run was stopped;
+  // the output folder opens only when some job finished; shutting down waits
+  // behind a countdown that one click cancels.
+  void AfterQueue(bool stopped, bool anyFinished);
+  // The countdown before shutting down while it shows; null otherwise.
+  TShutdownCountdownDialog* ShutdownCountdown() const;
 
   // ---- Conversion events, on the user-interface thread --------------
 
+  // A queue event applied to the model (the rows follow).
   void JobProgress(TJobId job, std::int64_t convertedMs, std::int64_t totalMs);
   void JobEnded(TJobId job, const TJobEnd& end);
-  void RunEnded();
+  // The run's end has reached the rows: the summary line, the after-queue
+  // action.
+  void RunEnded(bool stopped, const TRunSummary& summary);
   // Runs whose end has reached the rows.
   int RunEndCount() const { return runEndCount_; }
 
@@ -134,11 +155,14 @@ class TForm1 : public QWidget, public IAddHost {
   // ---- What the user sees (tests read it) ---------------------------
 
   void ApplyState(TWindowState state);
+  // The state the model's run and the rows put the window in.
+  TWindowState CurrentState() const;
   // The switches as the controls show them now.
   TStateLine ReadState(TWindowState state) const;
   TQueueList* QueueList() const { return list_; }
   QString CellText(int row, TQueueColumn column) const;
   QString StatusToolTip(int row) const;
+  QString CellToolTip(int row, TQueueColumn column) const;
   // The progress cell's percentage; -1 while it is empty.
   int ProgressValue(int row) const;
   QComboBox* ExistingOutputList() const { return existingOutput_; }
@@ -150,7 +174,11 @@ class TForm1 : public QWidget, public IAddHost {
   QMenu* SkinMenu() const { return skinMenu_; }
   // Filled by the help services.
   QMenu* HelpMenu() const { return helpMenu_; }
+  QAction* Tool(TToolCommand command) const { return tools_[command]; }
+  // For tests: the tool action with that caption.
   QAction* ToolAction(const char* caption) const;
+  // The run's remaining time while it goes on, its summary once it ended.
+  QLabel* RunLabel() const { return runLabel_; }
   TSideButton* SideButton(int index) const { return side_[index]; }
 
  protected:
@@ -165,9 +193,14 @@ class TForm1 : public QWidget, public IAddHost {
   void BindQueueEvents();
   void UnbindQueueEvents();
   void SetOutputFolder(const QString& folder);
-  void Renumber();
-  void SetStatus(int row, TRowStatus status, const QString& toolTip = {});
-  int RowOfJob(TJobId job) const;
+  // Paints the rows and the commands from the model.
+  void PaintRow(int row);
+  void PaintRows();
+  void PaintRun();
+  // After Add, Remove, Clear or a move: the rows as the queue has them.
+  void SyncRows();
+  // The hidden log's lines of a job's end.
+  void LogJobEnd(int row, const TJobEnd& end);
   void SetCommandsFromRowCount();
   TStartOptions StartOptions() const;
 
@@ -175,20 +208,21 @@ class TForm1 : public QWidget, public IAddHost {
   // registry layer; declared before the queue, which uses it.
   std::unique_ptr<IFrameServerRegistration> frameServer_;
   std::unique_ptr<TConversionQueue> queue_;
+  std::unique_ptr<TQueueModel> model_;
   std::unique_ptr<TFFmpegVCL> infoComponent_;
   std::unique_ptr<TAddCommands> addCommands_;
   QString outputDir_;
-  // Queued row updates are dropped once the window has unbound its events.
-  bool eventsBound_ = false;
   bool shownOnce_ = false;
   bool closed_ = false;
   int runEndCount_ = 0;
 
   QToolBar* toolBar_ = nullptr;
+  std::array<QAction*, tcCount> tools_{};
   QMenu* addMenu_ = nullptr;
   QMenu* skinMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   TQueueList* list_ = nullptr;
+  QLabel* runLabel_ = nullptr;
   // "上移", "下移", "移除", "清空", "信息".
   std::array<TSideButton*, 5> side_{};
   QLineEdit* outputBox_ = nullptr;

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/queue_list.h"
 #include "converter/ffmpeg_vcl.h"
+#include "jobs/queue_model.h"
 #include "mediainfo/window/media_info_window.h"
 #include "mediainfo/window/preview_menu.h"
 #include "mediainfo/window/previewer.h"
@@ -45,15 +46,18 @@ void RunHelpAction(TForm1& form, THelpAction action) {
     if (h.Action == action) h.Run(form);
 }
 
-// A converting row's context menu: its task is the row's (a run builds one
-// task per row, in row order).
+// A converting row's context menu: the queue says which task converts the
+// row's job.
 void ShowQueueMenu(TForm1& form, const QPoint& at) {
   TQueueList* list = form.QueueList();
   const int row = list->rowAt(at.y());
-  if (row < 0 || form.CellText(row, qcStatus) != QString::fromUtf8(kRowStatusTexts[rsConverting]))
-    return;
+  if (row < 0 || row >= form.Model().RowCount()) return;
+  const TJobState& job = form.Model().JobAt(row);
+  if (job.Status != rsConverting) return;
+  const int task = form.Queue().TaskOf(job.Id);
+  if (task < 0) return;
   QMenu menu(&form);
-  AddPreviewActions(menu, form.Queue().Component(), row);
+  AddPreviewActions(menu, form.Queue().Component(), task);
   menu.exec(list->viewport()->mapToGlobal(at));
 }
 
@@ -72,8 +76,11 @@ void BindWindowServices(TForm1& form) {
 }
 
 void TForm1::ShowMediaInformation(int row) {
-  if (row < 0 || row >= Queue().RowCount()) return;
-  const std::string source = Queue().Rows().at(size_t(row)).Source;
+  if (row < 0 || row >= model_->RowCount()) return;
+  // Asked of the queue by the row's job.
+  const int queued = Queue().RowOf(model_->JobAt(row).Id);
+  if (queued < 0) return;
+  const std::string source = Queue().Rows().at(size_t(queued)).Source;
   if (!QFileInfo(QString::fromStdString(source)).isFile()) return;
   if (!Queue().LoadLibraries()) return;  // the reason is in the log
   TAVProbe& probe = InfoComponent().Probe;

@@ -12,12 +12,9 @@
 #include "app/main_window_tables.h"
 #include "app/progress_delegate.h"
 #include "app/queue_list.h"
+#include "jobs/queue_model.h"
 
 namespace {
-
-QString UpperExtension(const std::string& path) {
-  return QFileInfo(QString::fromStdString(path)).suffix().toUpper();
-}
 
 void Switch(QWidget* widget, TSwitch s) {
   if (s != swKeep) widget->setEnabled(s == swOn);
@@ -35,12 +32,12 @@ TSwitch Read(bool on) { return on ? swOn : swOff; }
 
 void TForm1::ApplyState(TWindowState state) {
   const TStateLine& line = StateLine(state);
-  Switch(ToolAction("添加"), line.Add);
-  Switch(ToolAction("删除"), line.Remove);
-  Switch(ToolAction("清空"), line.Clear);
-  Switch(ToolAction("转换"), line.Start);
-  Switch(ToolAction("暂停"), line.Pause);
-  Switch(ToolAction("停止"), line.Stop);
+  Switch(tools_[tcAdd], line.Add);
+  Switch(tools_[tcRemove], line.Remove);
+  Switch(tools_[tcClear], line.Clear);
+  Switch(tools_[tcStart], line.Start);
+  Switch(tools_[tcPause], line.Pause);
+  Switch(tools_[tcStop], line.Stop);
   if (line.Side != swKeep)
     for (int i = 0; i < kSwitchedSideButtons; ++i) side_[i]->SetActive(line.Side == swOn);
   for (QWidget* control : {static_cast<QWidget*>(browseButton_), static_cast<QWidget*>(existingOutput_),
@@ -51,12 +48,12 @@ void TForm1::ApplyState(TWindowState state) {
 TStateLine TForm1::ReadState(TWindowState state) const {
   const TStateLine& want = StateLine(state);
   TStateLine seen{state,
-                  Read(ToolAction("添加")->isEnabled()),
-                  Read(ToolAction("删除")->isEnabled()),
-                  Read(ToolAction("清空")->isEnabled()),
-                  Read(ToolAction("转换")->isEnabled()),
-                  Read(ToolAction("暂停")->isEnabled()),
-                  Read(ToolAction("停止")->isEnabled()),
+                  Read(tools_[tcAdd]->isEnabled()),
+                  Read(tools_[tcRemove]->isEnabled()),
+                  Read(tools_[tcClear]->isEnabled()),
+                  Read(tools_[tcStart]->isEnabled()),
+                  Read(tools_[tcPause]->isEnabled()),
+                  Read(tools_[tcStop]->isEnabled()),
                   Read(side_[kSideUp]->IsActive()),
                   Read(browseButton_->isEnabled())};
   // Side buttons and settings read as one only when all of them agree.
@@ -75,7 +72,26 @@ TStateLine TForm1::ReadState(TWindowState state) const {
   return seen;
 }
 
-void TForm1::SetCommandsFromRowCount() { ApplyState(list_->rowCount() > 0 ? wsReady : wsEmpty); }
+TWindowState TForm1::CurrentState() const {
+  switch (model_->Run()) {
+    case rnRunning:
+      return wsRunning;
+    case rnPaused:
+      return wsPaused;
+    case rnStopping:
+      return wsStopping;
+    case rnIdle:
+    case rnStopped:
+      break;
+  }
+  return model_->RowCount() > 0 ? wsReady : wsEmpty;
+}
+
+void TForm1::SetCommandsFromRowCount() { ApplyState(CurrentState()); }
+
+bool TForm1::PausedFlag() const { return model_->Paused(); }
+
+bool TForm1::StoppedFlag() const { return model_->StoppedByUser(); }
 
 // ---- Rows ------------------------------------------------------------------
 
@@ -84,8 +100,10 @@ QString TForm1::CellText(int row, TQueueColumn column) const {
   return item ? item->text() : QString();
 }
 
-QString TForm1::StatusToolTip(int row) const {
-  const QTableWidgetItem* item = list_->item(row, qcStatus);
+QString TForm1::StatusToolTip(int row) const { return CellToolTip(row, qcStatus); }
+
+QString TForm1::CellToolTip(int row, TQueueColumn column) const {
+  const QTableWidgetItem* item = list_->item(row, column);
   return item ? item->toolTip() : QString();
 }
 
@@ -95,45 +113,25 @@ int TForm1::ProgressValue(int row) const {
   return value.isValid() ? value.toInt() : -1;
 }
 
-void TForm1::SetStatus(int row, TRowStatus status, const QString& toolTip) {
-  QTableWidgetItem* item = list_->item(row, qcStatus);
-  if (!item) return;
-  item->setText(QString::fromUtf8(kRowStatusTexts[status]));
-  item->setToolTip(toolTip);
+void TForm1::PaintRow(int row) {
+  if (row < 0 || row >= model_->RowCount()) return;
+  if (row >= list_->rowCount()) list_->setRowCount(model_->RowCount());
+  list_->PaintRow(row, model_->JobAt(row));
 }
 
-void TForm1::Renumber() {
-  for (int row = 0; row < list_->rowCount(); ++row)
-    if (QTableWidgetItem* item = list_->item(row, qcNumber)) item->setText(QString::number(row + 1));
+void TForm1::PaintRows() {
+  list_->setRowCount(model_->RowCount());
+  for (int row = 0; row < model_->RowCount(); ++row) PaintRow(row);
 }
 
-int TForm1::RowOfJob(TJobId job) const {
-  for (int row = 0; row < list_->rowCount(); ++row) {
-    const QTableWidgetItem* item = list_->item(row, qcNumber);
-    if (item && item->data(Qt::UserRole).toLongLong() == job) return row;
-  }
-  return -1;
+void TForm1::SyncRows() {
+  model_->SyncRows();
+  PaintRows();
 }
 
 void TForm1::ShowAddedRow(int row, bool select) {
-  const std::vector<TQueueRow> rows = queue_->Rows();
-  if (row < 0 || row >= int(rows.size())) return;
-  const TQueueRow& job = rows[row];
-  list_->insertRow(row);
-  const QString texts[] = {QString::number(row + 1),
-                           QString::fromStdString(job.Source),
-                           UpperExtension(job.Source),
-                           UpperExtension(job.Output),
-                           "0",
-                           QString(),
-                           QString::fromUtf8(kRowStatusTexts[rsReady])};
-  for (int c = 0; c < int(kQueueColumns.size()); ++c) {
-    auto* item = new QTableWidgetItem(texts[c]);
-    if (c == qcSource) item->setToolTip(texts[c]);
-    list_->setItem(row, c, item);
-  }
-  list_->item(row, qcNumber)->setData(Qt::UserRole, qlonglong(job.Id));
-  Renumber();
+  SyncRows();
+  if (row < 0 || row >= list_->rowCount()) return;
   if (select) {
     list_->SelectRow(row);
   } else if (list_->currentRow() < 0) {
@@ -150,8 +148,7 @@ void TForm1::btnRemoveClick() {
     return;
   }
   if (!queue_->Remove(row)) return;  // a run goes on
-  list_->removeRow(row);
-  Renumber();
+  SyncRows();
   list_->SelectRow(row < list_->rowCount() ? row : row - 1);
   list_->setFocus();
   SetCommandsFromRowCount();
@@ -159,32 +156,33 @@ void TForm1::btnRemoveClick() {
 
 void TForm1::btnClearClick() {
   if (!queue_->Clear()) return;
-  list_->setRowCount(0);
+  SyncRows();
   ApplyState(wsEmpty);
 }
 
-void TForm1::Button15Click() { queue_->Clear(); }
+void TForm1::Button15Click() {
+  queue_->Clear();
+  SyncRows();
+}
 
 void TForm1::Button10Click() {
   const int row = list_->SelectedRow();
   if (row <= 0 || !queue_->MoveUp(row)) return;
   list_->setUpdatesEnabled(false);
-  list_->SwapRows(row, row - 1);
+  SyncRows();
   list_->SelectRow(row - 1);
   list_->setUpdatesEnabled(true);
   list_->setFocus();
-  Renumber();
 }
 
 void TForm1::Button11Click() {
   const int row = list_->SelectedRow();
   if (row < 0 || row + 1 >= list_->rowCount() || !queue_->MoveDown(row)) return;
   list_->setUpdatesEnabled(false);
-  list_->SwapRows(row, row + 1);
+  SyncRows();
   list_->SelectRow(row + 1);
   list_->setUpdatesEnabled(true);
   list_->setFocus();
-  Renumber();
 }
 
 void TForm1::Button19Click() {
@@ -211,55 +209,34 @@ TStartOptions TForm1::StartOptions() const {
 }
 
 void TForm1::Button14Click() {
-  const TStartResult started = queue_->Start(StartOptions());
+  const TStartResult started = model_->Start(StartOptions());
   if (!started.Ok) throw std::runtime_error(started.Message);
 }
 
 void TForm1::btnStartClick() {
-  if (PausedFlag) {
-    PausedFlag = false;
-    ToolAction("暂停")->setEnabled(true);
-    ToolAction("转换")->setEnabled(false);
-    queue_->Resume();
+  if (model_->Paused()) {
+    model_->Resume();
     return;
   }
-  if (list_->rowCount() == 0) return;
-  StoppedFlag = false;
+  if (model_->RunGoing() || list_->rowCount() == 0) return;
   // The rows and commands change only once the tasks were built: a source
   // that no longer opens leaves everything as it was. Events of the tasks
   // already started arrive after this handler, through the event queue.
   Button14Click();
-  for (int row = 0; row < list_->rowCount(); ++row) {
-    list_->item(row, qcProgress)->setData(kProgressRole, 0);
-    list_->item(row, qcProgress)->setText(QString());
-    list_->item(row, qcNumber)->setData(Qt::UserRole + 1, QVariant());  // last run's outcome
-    SetStatus(row, rsReady);
-  }
-  ApplyState(wsRunning);
 }
 
-void TForm1::btnPauseClick() {
-  if (!queue_->Running()) return;
-  PausedFlag = true;
-  ToolAction("暂停")->setEnabled(false);
-  ToolAction("转换")->setEnabled(true);
-  queue_->Pause();
-  const QString converting = QString::fromUtf8(kRowStatusTexts[rsConverting]);
-  for (int row = 0; row < list_->rowCount(); ++row)
-    if (CellText(row, qcStatus) == converting) SetStatus(row, rsPaused);
-}
+void TForm1::btnPauseClick() { model_->Pause(); }
 
 void TForm1::btnStopClick() {
+  if (!model_->RunGoing()) return;
   const auto answer = QMessageBox::information(this, QString::fromUtf8(kQuestionCaption),
                                                QString::fromUtf8(kStopQuestion),
                                                QMessageBox::Ok | QMessageBox::Cancel);
   if (answer != QMessageBox::Ok) return;
-  PausedFlag = false;
-  StoppedFlag = true;
-  ApplyState(wsStopping);
-  // Returns when every task has ended; their events reach the rows
-  // afterwards, through the event queue.
-  queue_->Stop();
+  // The run may have ended while the question was open: the model then
+  // ignores the stop. Otherwise this returns when every task has ended;
+  // their events reach the rows afterwards, through the event queue.
+  model_->Stop();
 }
 
 // ---- Media information -------------------------------------------------------

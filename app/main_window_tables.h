@@ -19,19 +19,20 @@ struct TToolSpec {
   int Picture;
   void (TForm1::*Handler)();  // buttons without a menu
   TToolMenu Menu;
+  TToolCommand Command;  // its place in TForm1's tool actions
 };
 
 inline const std::array<TToolSpec, 10> kToolBar{{
-    {"       添加      ", "btnAdd", 0, nullptr, tmAdd},
-    {"删除", "btnRemove", 1, &TForm1::btnRemoveClick, tmNone},
-    {"清空", "btnClear", 2, &TForm1::btnClearClick, tmNone},
-    {nullptr, nullptr, -1, nullptr, tmNone},
-    {"转换", "btnStart", 3, &TForm1::btnStartClick, tmNone},
-    {"暂停", "btnPause", 5, &TForm1::btnPauseClick, tmNone},
-    {"停止", "btnStop", 4, &TForm1::btnStopClick, tmNone},
-    {nullptr, nullptr, -1, nullptr, tmNone},
-    {"皮肤", "btnSkin", 7, nullptr, tmSkin},
-    {"帮助", "btnHelp", 9, nullptr, tmHelp},
+    {"       添加      ", "btnAdd", 0, nullptr, tmAdd, tcAdd},
+    {"删除", "btnRemove", 1, &TForm1::btnRemoveClick, tmNone, tcRemove},
+    {"清空", "btnClear", 2, &TForm1::btnClearClick, tmNone, tcClear},
+    {nullptr, nullptr, -1, nullptr, tmNone, tcCount},
+    {"转换", "btnStart", 3, &TForm1::btnStartClick, tmNone, tcStart},
+    {"暂停", "btnPause", 5, &TForm1::btnPauseClick, tmNone, tcPause},
+    {"停止", "btnStop", 4, &TForm1::btnStopClick, tmNone, tcStop},
+    {nullptr, nullptr, -1, nullptr, tmNone, tcCount},
+    {"皮肤", "btnSkin", 7, nullptr, tmSkin, tcSkin},
+    {"帮助", "btnHelp", 9, nullptr, tmHelp, tcHelp},
 }};
 
 struct TMenuSpec {
@@ -96,4 +97,5 @@ inline constexpr const char* kStopQuestion = "您确实要终止目前的转换�
 inline constexpr const char* kInformCaption = "提示";
 inline constexpr const char* kQuestionCaption = "提示信息";
 inline constexpr const char* kFolderPickerTitle = "选择输出文件存放目录";
+inline constexpr const char* kCloseQuestion = "正在转换文件，确实要停止转换并退出吗？";
 inline constexpr const char* kShutdownPrivilege = "SeShutdownPrivilege";

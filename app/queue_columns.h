@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "jobs/queue_model.h"
+
 enum TQueueColumn : int {
   qcNumber,        // 1-based position
   qcSource,        // full path of the source
@@ -11,6 +13,8 @@ enum TQueueColumn : int {
   qcTime,          // converted seconds
   qcProgress,      // progress bar
   qcStatus,        // row status
+  qcOutput,        // output file name; the full path as its tooltip
+  qcRemaining,     // speed and remaining time while converting
 };
 
 struct TQueueColumnSpec {
@@ -18,7 +22,7 @@ struct TQueueColumnSpec {
   int Width;
 };
 
-inline constexpr std::array<TQueueColumnSpec, 7> kQueueColumns{{
+inline constexpr std::array<TQueueColumnSpec, 9> kQueueColumns{{
     {"序号", 40},
     {"视频源文件", 150},
     {"源格式", 60},
@@ -26,6 +30,8 @@ inline constexpr std::array<TQueueColumnSpec, 7> kQueueColumns{{
     {"当前时间", 100},
     {"转换进度", 150},
     {"状态", 64},
+    {"输出文件", 130},
+    {"剩余时间", 90},
 }};
 
 inline constexpr int kQueueRowHeight = 20;
@@ -33,11 +39,7 @@ inline constexpr int kQueueRowHeight = 20;
 inline constexpr const char* kQueueHeaderFonts[] = {"宋体", "SimSun", "WenQuanYi Micro Hei"};
 inline constexpr int kQueueHeaderPixelSize = 12;
 
-enum TRowStatus : int { rsReady, rsConverting, rsPaused, rsStopped, rsFinished, rsFailed };
-
-inline constexpr std::array<const char*, 6> kRowStatusTexts{
-    "准备", "转换中...", "暂停", "停止", "完成", "失败",
-};
+// The row statuses and their texts are the queue model's (TRowStatus).
 
 // The time cell's suffix after the whole seconds.
 inline constexpr const char* kSecondsSuffix = "   (秒)";

@@ -6,16 +6,15 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QStyle>
+#include <QFileInfo>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/progress_delegate.h"
 #include "app/queue_columns.h"
 #include "services/error_display.h"
 
 namespace {
-
-// The status cell's warning text (the tooltip may be replaced by others).
-constexpr int kWarningRole = Qt::UserRole + 2;
 
 QStringList LocalFiles(const QMimeData* mime) {
   QStringList files;
@@ -72,15 +71,6 @@ void TQueueList::SelectRow(int row) {
   selectRow(row);
 }
 
-void TQueueList::SwapRows(int a, int b) {
-  for (int c = 0; c < columnCount(); ++c) {
-    QTableWidgetItem* first = takeItem(a, c);
-    QTableWidgetItem* second = takeItem(b, c);
-    setItem(a, c, second);
-    setItem(b, c, first);
-  }
-}
-
 void TQueueList::dragEnterEvent(QDragEnterEvent* event) {
   if (!LocalFiles(event->mimeData()).isEmpty())
     event->acceptProposedAction();
@@ -113,16 +103,80 @@ void TQueueList::keyPressEvent(QKeyEvent* event) {
   QTableWidget::keyPressEvent(event);
 }
 
-void TQueueList::SetWarning(int row, const QString& text) {
-  QTableWidgetItem* status = item(row, qcStatus);
-  // Without a mark to take away, the cell keeps whatever tooltip it has.
-  if (!status || (text.isEmpty() && status->data(kWarningRole).toString().isEmpty())) return;
-  status->setData(kWarningRole, text);
-  status->setIcon(text.isEmpty() ? QIcon() : style()->standardIcon(QStyle::SP_MessageBoxWarning));
-  status->setToolTip(text);
+void TQueueList::resizeEvent(QResizeEvent* event) {
+  QTableWidget::resizeEvent(event);
+  FitSourceColumn();
 }
 
-QString TQueueList::Warning(int row) const {
-  const QTableWidgetItem* status = item(row, qcStatus);
-  return status ? status->data(kWarningRole).toString() : QString();
+void TQueueList::FitSourceColumn() {
+  int others = 0;
+  for (int c = 0; c < columnCount(); ++c)
+    if (c != qcSource) others += columnWidth(c);
+  setColumnWidth(qcSource, std::max(kQueueColumns[qcSource].Width, viewport()->width() - others));
+}
+
+namespace {
+
+QString FileNamePart(const std::string& path) {
+  const QString full = QString::fromStdString(path);
+  return full.mid(full.lastIndexOf('/') + 1);
+}
+
+QString UpperExtension(const std::string& path) {
+  return QFileInfo(QString::fromStdString(path)).suffix().toUpper();
+}
+
+QString TimeText(const TJobState& job) {
+  if (job.Percent < 0 || (!job.Started && job.ConvertedMs == 0)) return "0";
+  return QString::number(job.ConvertedMs / 1000) + QString::fromUtf8(kSecondsSuffix);
+}
+
+// "0:42  2.4×" while converting or paused ("--:--" until known).
+QString RemainingCellText(const TJobState& job) {
+  if (job.Status != rsConverting && job.Status != rsPaused) return {};
+  QString text = QString::fromStdString(RemainingText(job.RemainingMs));
+  if (job.Speed >= 0) text += "  " + QString::fromStdString(SpeedText(job.Speed));
+  return text;
+}
+
+}  // namespace
+
+void TQueueList::PaintRow(int row, const TJobState& job) {
+  QString texts[kQueueColumns.size()];
+  QString tips[kQueueColumns.size()];
+  texts[qcNumber] = QString::number(row + 1);
+  texts[qcSource] = tips[qcSource] = QString::fromStdString(job.Source);
+  texts[qcSourceFormat] = UpperExtension(job.Source);
+  texts[qcTargetFormat] = UpperExtension(job.Target);
+  texts[qcTime] = TimeText(job);
+  texts[qcStatus] = QString::fromUtf8(RowStatusText(job.Status));
+  texts[qcRemaining] = RemainingCellText(job);
+  const bool failed = job.Status == rsFailed;
+  if (failed) {
+    // No output: the cell says why, in the user's words.
+    texts[qcOutput] = tips[qcOutput] = tips[qcStatus] = QString::fromStdString(job.Reason);
+  } else {
+    texts[qcOutput] = FileNamePart(job.Output);
+    tips[qcOutput] = QString::fromStdString(job.Output);
+    tips[qcStatus] = QString::fromStdString(job.Warning);
+  }
+  const QIcon mark = failed ? style()->standardIcon(QStyle::SP_MessageBoxCritical)
+                     : job.Status == rsFinished && !job.Warning.empty()
+                         ? style()->standardIcon(QStyle::SP_MessageBoxWarning)
+                         : QIcon();
+  for (int c = 0; c < int(kQueueColumns.size()); ++c) {
+    QTableWidgetItem* cell = item(row, c);
+    if (!cell) {
+      cell = new QTableWidgetItem;
+      setItem(row, c, cell);
+    }
+    cell->setText(texts[c]);
+    cell->setToolTip(tips[c]);
+    // Its own colours on its own ground, so every skin keeps it legible.
+    const bool marked = failed && (c == qcStatus || c == qcOutput);
+    cell->setData(Qt::ForegroundRole, marked ? QVariant(QColor(QRgb(kFailedText))) : QVariant());
+    cell->setData(Qt::BackgroundRole, marked ? QVariant(QColor(QRgb(kFailedGround))) : QVariant());
+  }
+  item(row, qcStatus)->setIcon(mark);
+  item(row, qcProgress)->setData(kProgressRole, job.Percent < 0 ? QVariant() : QVariant(job.Percent));
 }

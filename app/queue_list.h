@@ -1,10 +1,18 @@
-// The queue list: a report-style table with the queue's seven columns, grid
-// lines, whole-row single selection and 20-pixel rows. Files dropped on it
-// and the Delete key are passed on as signals; it changes no rows itself.
+// The queue list: a report-style table with the queue's columns, grid
+// lines, whole-row single selection and 20-pixel rows; the source column
+// takes the room beyond the columns' widths. Files dropped on it and the
+// Delete key are passed on as signals; it paints rows only as told.
 #pragma once
 
 #include <QStringList>
 #include <QTableWidget>
+
+#include "jobs/queue_model.h"
+
+// The failed cells' colours: dark red on a pale red ground (contrast 7:1),
+// whatever the skin's table colours.
+inline constexpr unsigned kFailedText = 0x9c0000;
+inline constexpr unsigned kFailedGround = 0xffe3e0;
 
 class TQueueList : public QTableWidget {
   Q_OBJECT
@@ -14,14 +22,10 @@ class TQueueList : public QTableWidget {
   // The selected row, or -1.
   int SelectedRow() const;
   void SelectRow(int row);
-  // Exchanges the whole contents (every column) of rows a and b.
-  void SwapRows(int a, int b);
-  // Marks the row's status cell with the warning sign, the text as its
-  // tooltip (a finished job whose source was incomplete); an empty text
-  // takes the mark away. The status text itself stays as it is.
-  void SetWarning(int row, const QString& text);
-  // The row's warning text; empty: none.
-  QString Warning(int row) const;
+  // Shows the job in the row (which exists): every column from the model's
+  // record, full paths and reasons as tooltips, a failed job in the failed
+  // colours, a finished one from an incomplete source with the warning sign.
+  void PaintRow(int row, const TJobState& job);
 
  signals:
   void FilesDropped(const QStringList& paths);
@@ -32,4 +36,8 @@ class TQueueList : public QTableWidget {
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void FitSourceColumn();
 };

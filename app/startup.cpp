@@ -10,12 +10,15 @@
 #include "app/catalogue_window.h"
 #include "app/main_window.h"
 #include "app/options_dialog.h"
+#include "app/queue_restore.h"
 #include "converter/log_routing.h"
 #include "converter/ui_handover.h"
 #include "mediainfo/window/media_info_window.h"
 #include "services/about_window.h"
+#include "services/app_folder.h"
 #include "services/error_display.h"
 #include "services/password_window.h"
+#include "services/qt_translations.h"
 #include "services/stop_signals.h"
 #include "services/update_window.h"
 
@@ -72,6 +75,9 @@ TProgramWindows CreateWindows() {
 
 int RunProgram(QApplication& app, const QStringList& files,
                const std::vector<std::string>& lockFolders) {
+  // Before the first window: the password window's boxes take Qt's
+  // Chinese button texts too.
+  InstallQtTranslations(app);
   TForm1* main = nullptr;
   int signalled = 0;
   TStopSignalWatcher stopSignals([&main, &signalled](int signal) {
@@ -92,11 +98,22 @@ int RunProgram(QApplication& app, const QStringList& files,
   InstallUserInterfaceHandOver();
   TProgramWindows windows = CreateWindows();
   main = windows.Main.get();
+  // The queue is journaled in the settings folder; rows a run that did not
+  // end normally left there are offered back before anything else is added.
+  main->Queue().SetJournal(
+      TQueueJournal::Open(WritableAppFolder().toStdString() + std::string(kJournalFileName)));
   main->show();
-  if (!files.isEmpty())
-    QTimer::singleShot(0, main, [main, files] { GuardedCall([&] { main->AddFiles(files); }); });
+  QTimer::singleShot(0, main, [main, files, &signalled] {
+    GuardedCall([&] { OfferJournalRows(*main, RealUserPrompts(), [&] { return signalled != 0; }); });
+    if (!files.isEmpty() && !signalled) GuardedCall([&] { main->AddFiles(files); });
+  });
   int status = app.exec();
-  if (signalled) status = 128 + signalled;
+  // A normal end forgets the rows; after a stop signal (a shut-down, a kill
+  // from outside) they are offered at the next start.
+  if (signalled)
+    status = 128 + signalled;
+  else if (TQueueJournal* journal = main->Queue().Journal())
+    journal->Close();
   RemoveUserInterfaceHandOver();
   return status;
 }

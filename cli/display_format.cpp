@@ -109,11 +109,13 @@ std::optional<int> Percent(std::int64_t currentMs, std::int64_t totalMs) {
 }
 
 std::optional<double> Speed(const TProgressSnapshot& p) {
+  if (p.Estimated) return p.EstimatedSpeed;
   if (p.ElapsedMs <= 0) return std::nullopt;
   return double(std::max<std::int64_t>(p.CurrentMs, 0)) / double(p.ElapsedMs);
 }
 
 std::optional<std::int64_t> RemainingMs(const TProgressSnapshot& p) {
+  if (p.Estimated) return p.EstimatedRemainingMs;
   const auto speed = Speed(p);
   if (p.TotalMs <= 0 || !speed || *speed <= 0) return std::nullopt;
   const std::int64_t left = std::max<std::int64_t>(p.TotalMs - p.CurrentMs, 0);

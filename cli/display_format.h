@@ -32,6 +32,11 @@ struct TProgressSnapshot {
   std::int64_t CurrentMs = 0;   // output converted so far
   std::int64_t TotalMs = -1;    // output expected; <= 0 unknown
   std::int64_t ElapsedMs = 0;   // wall time since the file started
+  // Speed and remaining time from a smoothed estimate (jobs/time_estimate.h)
+  // instead of the average since the start; unset while it does not know.
+  bool Estimated = false;
+  std::optional<double> EstimatedSpeed{};
+  std::optional<std::int64_t> EstimatedRemainingMs{};
 };
 // Media time converted per wall time; nullopt before any time has passed.
 std::optional<double> Speed(const TProgressSnapshot& p);

@@ -102,7 +102,7 @@ int Report(std::vector<TFileRow>& files, const TConversionQueue& queue,
   for (TFileRow& file : files) {
     if (file.Job == kNoJob || !started.Ok)
       file.Board.State = file.Reason.empty() ? rsStopped : rsFailed;
-    if (file.Board.State == rsWaiting || file.Board.State == rsRunning)
+    if (file.Board.State == rsReady || file.Board.State == rsConverting || file.Board.State == rsPaused)
       file.Board.State = rsStopped;
     table.push_back(ResultRowOf(file.Board, file.Argument));
     if (file.Board.State == rsFailed) failures.emplace_back(file.Argument, file.Reason);

@@ -18,10 +18,23 @@ int TerminalWidth(std::FILE* out) {
 
 }  // namespace
 
-const char* RowStateText(TRowState state) {
-  static const char* const kTexts[] = {"等待", "转换中...", "完成", "失败", "停止", "完成(不完整)"};
-  return kTexts[state];
+std::string BoardStatusText(const TBoardRow& row) {
+  return row.State == rsFinished && row.Incomplete ? kIncompleteText : RowStatusText(row.State);
 }
+
+namespace {
+
+TProgressSnapshot SnapshotOf(const TBoardRow& row, std::int64_t elapsedMs) {
+  TProgressSnapshot p{row.Name, row.CurrentMs, row.TotalMs, elapsedMs};
+  if (row.Estimated) {
+    p.Estimated = true;
+    if (row.Speed >= 0) p.EstimatedSpeed = row.Speed;
+    if (row.RemainingMs >= 0) p.EstimatedRemainingMs = row.RemainingMs;
+  }
+  return p;
+}
+
+}  // namespace
 
 std::int64_t TProgressBoard::Since(TClock::time_point from, TClock::time_point now) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(now - from).count();
@@ -41,8 +54,8 @@ void TProgressBoard::RunStarted(int concurrency, TClock::time_point now) {
 void TProgressBoard::StartNextWaiting(TClock::time_point now) {
   if (nextToStart_ >= int(rows_.size())) return;
   TBoardRow& row = rows_[nextToStart_++];
-  if (row.State != rsWaiting) return;
-  row.State = rsRunning;
+  if (row.State != rsReady) return;
+  row.State = rsConverting;
   row.Started = now;
 }
 
@@ -55,8 +68,8 @@ void TProgressBoard::Progress(int task, std::int64_t currentMs, std::int64_t tot
   std::lock_guard g(lock_);
   if (task < 0 || task >= int(rows_.size())) return;
   TBoardRow& row = rows_[task];
-  if (row.State == rsWaiting) {  // started earlier than the board assumed
-    row.State = rsRunning;
+  if (row.State == rsReady) {  // started earlier than the board assumed
+    row.State = rsConverting;
     row.Started = now;
   }
   row.CurrentMs = currentMs;
@@ -68,41 +81,59 @@ void TProgressBoard::Terminated(int task, bool finished, bool exception, const s
                                 TClock::time_point now) {
   std::lock_guard g(lock_);
   if (task < 0 || task >= int(rows_.size())) return;
-  const TRowState state = finished ? (message.empty() ? rsFinished : rsIncomplete)
-                                   : exception ? rsFailed : rsStopped;
-  EndRow(rows_[task], state, finished || exception ? message : std::string(), finished);
+  const TRowStatus state = finished ? rsFinished : exception ? rsFailed : rsStopped;
+  EndRow(rows_[task], state, finished && !message.empty(), finished || exception ? message : std::string(),
+         finished);
   // The component starts the next waiting task when one ends.
   StartNextWaiting(now);
 }
 
-void TProgressBoard::Started(int task, TClock::time_point now) {
-  std::lock_guard g(lock_);
-  if (task < 0 || task >= int(rows_.size()) || rows_[task].State != rsWaiting) return;
-  rows_[task].State = rsRunning;
-  rows_[task].Started = now;
-}
-
-void TProgressBoard::Ended(int task, TRowState state, const std::string& message,
-                           const std::string& output) {
+void TProgressBoard::Show(int task, const TJobState& job, TClock::time_point now) {
   std::lock_guard g(lock_);
   if (task < 0 || task >= int(rows_.size())) return;
-  rows_[task].Output = output;
-  EndRow(rows_[task], state, message, state != rsFailed);
+  TBoardRow& row = rows_[task];
+  if (row.State != rsReady && row.State != rsConverting && row.State != rsPaused) return;  // ended
+  row.Estimated = true;
+  row.Speed = job.Speed;
+  row.RemainingMs = job.RemainingMs;
+  if (job.Percent >= 0 && (job.ConvertedMs > 0 || job.Status == rsConverting)) {
+    row.CurrentMs = job.ConvertedMs;
+    row.TotalMs = job.TotalMs;
+    row.Reported = row.Reported || job.Status == rsConverting;
+  }
+  if (job.Ended && job.Status != rsConverting && job.Status != rsPaused && job.Status != rsReady) {
+    row.Output = job.Output;
+    const bool incomplete = job.Status == rsFinished && !job.Warning.empty();
+    EndRow(row, job.Status, incomplete, incomplete ? job.Warning : job.Reason, job.Status != rsFailed);
+    return;
+  }
+  if (job.Started && row.State == rsReady) {
+    row.State = rsConverting;
+    row.Started = now;
+  }
+  if (job.Status == rsConverting || job.Status == rsPaused) row.State = job.Status;
 }
 
-void TProgressBoard::EndRow(TBoardRow& row, TRowState state, const std::string& message,
-                            bool showOutput) {
+void TProgressBoard::ShowRun(std::int64_t remainingMs) {
+  std::lock_guard g(lock_);
+  runEstimated_ = true;
+  runRemainingMs_ = remainingMs;
+}
+
+void TProgressBoard::EndRow(TBoardRow& row, TRowStatus state, bool incomplete,
+                            const std::string& message, bool showOutput) {
   row.State = state;
-  if (state == rsFailed || state == rsIncomplete) row.Message = message;
+  row.Incomplete = state == rsFinished && incomplete;
+  if (state == rsFailed || row.Incomplete) row.Message = message;
   if (state == rsFinished && row.TotalMs > 0) row.CurrentMs = row.TotalMs;
   EraseBlock();
-  std::string line = std::string("[") + RowStateText(row.State) + "] " + row.Name;
+  std::string line = "[" + BoardStatusText(row) + "] " + row.Name;
   if (!row.Output.empty() && showOutput) line += " -> " + row.Output;
   // A failure's message has come through the log already; the reason in
   // Chinese follows in the final report.
   std::fprintf(options_.Out, "%s\n", line.c_str());
   std::fflush(options_.Out);
-  if (state == rsIncomplete) {
+  if (row.Incomplete) {
     std::fprintf(options_.Err, "警告 [%s]: %s\n", row.Name.c_str(), message.c_str());
     std::fflush(options_.Err);
   }
@@ -142,9 +173,12 @@ void TProgressBoard::DrawBlock(TClock::time_point now) {
   std::string block;
   int lines = 0;
   for (const TBoardRow& row : rows_) {
-    if (row.State != rsRunning) continue;
-    const TProgressSnapshot p{row.Name, row.CurrentMs, row.TotalMs, Since(row.Started, now)};
-    block += "\r\x1b[2K" + ProgressLine(p, width) + "\n";
+    if (row.State != rsConverting && row.State != rsPaused) continue;
+    block += "\r\x1b[2K" + ProgressLine(SnapshotOf(row, Since(row.Started, now)), width) + "\n";
+    ++lines;
+  }
+  if (runEstimated_ && lines > 0) {
+    block += "\r\x1b[2K" + FitToWidth(RunRemainingLine(runRemainingMs_), width) + "\n";
     ++lines;
   }
   if (drawnLines_ > 0) std::fprintf(options_.Out, "\x1b[%dA", drawnLines_);
@@ -162,10 +196,9 @@ void TProgressBoard::Tick(TClock::time_point now) {
     return;
   }
   for (TBoardRow& row : rows_) {
-    if (row.State != rsRunning || !row.Reported) continue;
+    if (row.State != rsConverting || !row.Reported) continue;
     if (row.Printed && Since(row.LastPlainLine, now) < options_.PlainIntervalMs) continue;
-    const TProgressSnapshot p{row.Name, row.CurrentMs, row.TotalMs, Since(row.Started, now)};
-    std::fprintf(options_.Out, "%s\n", PlainProgressLine(p).c_str());
+    std::fprintf(options_.Out, "%s\n", PlainProgressLine(SnapshotOf(row, Since(row.Started, now))).c_str());
     row.Printed = true;
     row.LastPlainLine = now;
   }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <system_error>
 
 #include "engine/output/packet_writer.h"
@@ -15,22 +16,50 @@ namespace {
 // How often the display is refreshed while the run goes on.
 constexpr int kTickMs = 200;
 
-TRowState RowStateOf(TJobOutcome outcome) {
-  static constexpr TRowState kStates[] = {rsFinished, rsFailed, rsStopped};
-  return kStates[outcome];
-}
+bool Unended(TRowStatus state) { return state == rsReady || state == rsConverting || state == rsPaused; }
+
+// The main thread's inbox of the queue's events: workers post, the main
+// thread applies them to the model between its ticks.
+class TOwnerInbox {
+ public:
+  explicit TOwnerInbox(TStopSignal& stop) : stop_(stop) {}
+  TQueueModel::TPoster Poster() {
+    return [this](std::function<void()> work) {
+      {
+        std::lock_guard g(lock_);
+        work_.push_back(std::move(work));
+      }
+      stop_.Wake();
+    };
+  }
+  void Drain() {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard g(lock_);
+      work.swap(work_);
+    }
+    for (const auto& w : work) w();
+  }
+
+ private:
+  TStopSignal& stop_;
+  std::mutex lock_;
+  std::vector<std::function<void()>> work_;
+};
 
 // Ticks the board until the run has ended; the first stop signal calls
-// stopRun, which returns once every task has ended.
-void WaitForRunEnd(TProgressBoard& board, TStopSignal& stop, const std::atomic<bool>& ended,
-                   const std::function<void()>& stopRun) {
+// stopRun, which returns once every task has ended. drain applies what
+// came meanwhile.
+void WaitForRunEnd(TProgressBoard& board, TStopSignal& stop, const std::function<bool()>& ended,
+                   const std::function<void()>& stopRun, const std::function<void()>& drain = {}) {
   bool stopping = false;
-  while (!ended) {
-    if (stop.Wait(kTickMs) && !stopping) {
+  while (!ended()) {
+    if (stop.Wait(kTickMs) && !stopping && stop.Interrupted()) {
       stopping = true;
       board.Note("正在停止转换...");
       stopRun();
     }
+    if (drain) drain();
     board.Tick(TProgressBoard::TClock::now());
   }
   board.Close();
@@ -40,7 +69,7 @@ void WaitForRunEnd(TProgressBoard& board, TStopSignal& stop, const std::atomic<b
 std::vector<TBoardRow> EndedRows(const TProgressBoard& board) {
   std::vector<TBoardRow> rows = board.Rows();
   for (TBoardRow& row : rows)
-    if (row.State == rsWaiting || row.State == rsRunning) row.State = rsStopped;
+    if (Unended(row.State)) row.State = rsStopped;
   return rows;
 }
 
@@ -63,33 +92,29 @@ TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
     outcome.Signal = stop.Signal();
     return outcome;
   }
-  std::atomic<bool> ended{false};
-  queue.OnJobStarted = [&](TJobId id) { board.Started(row(id), TProgressBoard::TClock::now()); };
-  queue.OnJobProgress = [&](TJobId id, std::int64_t current, std::int64_t total, int) {
-    board.Progress(row(id), current, total, TProgressBoard::TClock::now());
+  // The board renders the queue's model, changed on this thread only.
+  TQueueModel model(queue);
+  TOwnerInbox inbox(stop);
+  bool ended = false;
+  model.OnRowChanged = [&](int r) {
+    if (r >= 0 && r < model.RowCount()) board.Show(r, model.JobAt(r), TProgressBoard::TClock::now());
   };
+  model.OnRunChanged = [&] { board.ShowRun(model.RunRemainingMs()); };
+  model.OnRunEnded = [&](bool, const TRunSummary&) { ended = true; };
+  model.Attach(inbox.Poster());
+  // Log lines go straight to the board, which takes its own lock.
   queue.OnJobLog = [&](TJobId id, TLogLevel level, const std::string& text) {
     board.Log(row(id), level, text);
   };
-  queue.OnJobEnded = [&](TJobId id, const TJobEnd& end) {
-    const bool incomplete = end.Outcome == joFinished && !end.Warning.empty();
-    board.Ended(row(id), incomplete ? rsIncomplete : RowStateOf(end.Outcome),
-                incomplete ? end.Warning : end.UserReason, end.OutputPath);
-  };
-  queue.OnRunEnded = [&](bool) {
-    ended = true;
-    stop.Wake();
-  };
 
-  started = queue.Start(options);
+  started = model.Start(options);
   if (!started.Ok) ended = true;
-  WaitForRunEnd(board, stop, ended, [&] { queue.Stop(); });
+  WaitForRunEnd(
+      board, stop, [&] { return ended; }, [&] { model.Stop(); }, [&] { inbox.Drain(); });
+  inbox.Drain();  // what a refused start raised
   // No event may reach the handlers once their captures are gone.
-  queue.OnJobStarted = nullptr;
-  queue.OnJobProgress = nullptr;
+  model.Detach();
   queue.OnJobLog = nullptr;
-  queue.OnJobEnded = nullptr;
-  queue.OnRunEnded = nullptr;
   outcome.Interrupted = stop.Interrupted();
   outcome.Signal = stop.Signal();
   outcome.Rows = EndedRows(board);
@@ -146,7 +171,7 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
   const int threads = std::max(1, std::min(concurrency, count));
   board.RunStarted(threads, TProgressBoard::TClock::now());
   vcl.StartConvert(threads);
-  WaitForRunEnd(board, stop, ended, [&] { vcl.StopConvert(); });
+  WaitForRunEnd(board, stop, [&] { return ended.load(); }, [&] { vcl.StopConvert(); });
   outcome.Interrupted = stop.Interrupted();
   outcome.Signal = stop.Signal();
   // No event may reach the handlers once their captures are gone.
@@ -157,12 +182,12 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
   vcl.ClearTasks();
   outcome.Rows = board.Rows();
   for (TBoardRow& row : outcome.Rows)
-    if (row.State == rsWaiting || row.State == rsRunning) row.State = rsStopped;
+    if (Unended(row.State)) row.State = rsStopped;
   return outcome;
 }
 
 TResultRow ResultRowOf(const TBoardRow& row, const std::string& file) {
-  TResultRow result{file, RowStateText(row.State), {}, std::nullopt};
+  TResultRow result{file, BoardStatusText(row), {}, std::nullopt};
   std::error_code ec;
   if (row.Output.empty()) return result;
   const auto size = std::filesystem::file_size(std::filesystem::path(row.Output), ec);
@@ -175,8 +200,8 @@ TResultRow ResultRowOf(const TBoardRow& row, const std::string& file) {
 int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal, bool acceptIncomplete) {
   if (stopSignal != 0) return 128 + stopSignal;
   for (const TResultRow& row : rows) {
-    if (row.Status == RowStateText(rsFinished)) continue;
-    if (acceptIncomplete && row.Status == RowStateText(rsIncomplete)) continue;
+    if (row.Status == RowStatusText(rsFinished)) continue;
+    if (acceptIncomplete && row.Status == kIncompleteText) continue;
     return kExitFailed;
   }
   return kExitOk;
@@ -185,7 +210,7 @@ int ExitStatusOf(const std::vector<TResultRow>& rows, int stopSignal, bool accep
 void PrintIncompleteNote(const std::vector<TResultRow>& rows, bool acceptIncomplete) {
   if (acceptIncomplete) return;
   for (const TResultRow& row : rows)
-    if (row.Status == RowStateText(rsIncomplete)) {
+    if (row.Status == kIncompleteText) {
       std::fputs("提示: 有文件的源文件不完整, 它的输出已保留; 用 --accept-incomplete 把它算作完成\n",
                  stderr);
       return;

@@ -77,7 +77,7 @@ void KeepOutput(TBoardRow& row, const std::string& written, const std::string& t
     return;
   }
   TKeptOutput kept;
-  if (row.State == rsFinished || row.State == rsIncomplete) {
+  if (row.State == rsFinished) {
     kept = KeepFinishedOutput(written, target, replace);
     if (!kept.Ok) {
       row.State = rsFailed;

@@ -7,6 +7,7 @@
 #include "engine/output/packet_writer.h"
 #include "jobs/failure_reasons.h"
 #include "jobs/library_folder.h"
+#include "jobs/queue_journal.h"
 #include "jobs/safe_output.h"
 #include "jobs/task_rebuild.h"
 
@@ -68,6 +69,18 @@ TConversionQueue::~TConversionQueue() {
 
 bool TConversionQueue::LoadLibraries() { return EnsureCodecLibraries(vcl_, log_); }
 
+void TConversionQueue::SetJournal(std::unique_ptr<TQueueJournal> journal) {
+  journal_ = std::move(journal);
+  if (journal_) journal_->SetProblemHandler([this](const std::string& line) { log_.AddLine(line); });
+}
+
+std::vector<TJobId> TConversionQueue::RowIds() const {
+  std::vector<TJobId> ids;
+  for (int i = 0; i < kJobSlotCount; ++i)
+    if (slots_[i].SlotState == ssUsed) ids.push_back(ids_[i]);
+  return ids;
+}
+
 void TConversionQueue::BindComponentEvents() {
   vcl_.OnLog = [this](int index, TLogLevel level, const std::string& text) {
     DeliverLog(index, level, text);
@@ -117,6 +130,7 @@ TAddResult TConversionQueue::Add(const TOptionSettings& settings, const TAddRequ
   if (result.Slot >= 0) {
     ids_[result.Slot] = nextId_++;
     result.JobId = ids_[result.Slot];
+    if (journal_) journal_->Added(result.JobId, settings, request, result.OutputPath);
   }
   return result;
 }
@@ -148,6 +162,7 @@ bool TConversionQueue::HasFreeSlot() const { return ::HasFreeSlot(slots_); }
 
 bool TConversionQueue::Remove(int row) {
   if (Running() || row < 0 || row >= RowCount()) return false;
+  if (journal_) journal_->Removed(ids_[row]);
   slots_[row].SlotState = ssRetired;
   ids_[row] = kNoJob;
   // The Retired slot travels to the end, so Used slots stay rows 0 to n-1.
@@ -163,6 +178,7 @@ bool TConversionQueue::Clear() {
   vcl_.ClearTasks();
   FreeAllSlots(slots_);
   ids_.fill(kNoJob);
+  if (journal_) journal_->Cleared();
   return true;
 }
 
@@ -170,6 +186,7 @@ bool TConversionQueue::MoveUp(int row) {
   if (Running() || row <= 0 || row >= RowCount()) return false;
   std::swap(slots_[row], slots_[row - 1]);
   std::swap(ids_[row], ids_[row - 1]);
+  if (journal_) journal_->Ordered(RowIds());
   return true;
 }
 
@@ -194,10 +211,16 @@ TStartResult TConversionQueue::Start(const TStartOptions& options) {
   vcl_.SetLogLevel(llInfo);  // the rebuild reads the sources' descriptions
   const TRebuildResult rebuilt = RebuildTasks(vcl_, slots_, options.OutputDir, options.Policy, log_,
                                               *frameServer_, true, options.Reserved);
-  if (!rebuilt.Ok) {
+  // A source that went missing fails its own job only; the run is refused
+  // when nothing is left to convert.
+  if (!rebuilt.Ok || rebuilt.Tasks.empty()) {
     result.Ok = false;
-    result.FailedJob = rebuilt.FailedSlot >= 0 ? ids_[rebuilt.FailedSlot] : kNoJob;
     result.Message = rebuilt.Message;
+    if (rebuilt.Ok && !rebuilt.Unopened.empty()) {
+      const TUnopenedSource& first = rebuilt.Unopened.front();
+      result.FailedJob = ids_[first.Slot];
+      result.Message = UnopenedSourceReason(slots_[first.Slot].InputOptions.FileName);
+    }
     vcl_.ClearTasks();  // their outputs were never written
     for (const TRebuiltTask& task : rebuilt.Tasks)
       if (task.WrittenName != task.OutputName) DiscardOutput(task.WrittenName);
@@ -223,6 +246,20 @@ TStartResult TConversionQueue::Start(const TStartOptions& options) {
     run_->Stopped = false;
     run_->Paused = false;
     run_->Running = true;
+  }
+  if (journal_) journal_->RunStarted(options.OutputDir);
+  {
+    // Jobs whose source no longer opens end before the others start: on this
+    // thread, never started, each with its reason.
+    std::lock_guard delivery(vcl_.Lock);
+    for (const TUnopenedSource& unopened : rebuilt.Unopened) {
+      TJobEnd end;
+      end.Outcome = joFailed;
+      end.Reason = unopened.Message;
+      end.UserReason = UnopenedSourceReason(slots_[unopened.Slot].InputOptions.FileName);
+      if (journal_) journal_->JobEnded(ids_[unopened.Slot], end.Outcome);
+      Raise(OnJobEnded, ids_[unopened.Slot], end);
+    }
   }
   vcl_.SetLogLevel(options.LogLevel);
   vcl_.SetThreadPriority(options.Priority);
@@ -255,6 +292,14 @@ void TConversionQueue::Stop() {
 bool TConversionQueue::Running() const { return run_->Running; }
 
 bool TConversionQueue::Paused() const { return run_->Paused; }
+
+int TConversionQueue::TaskOf(TJobId job) {
+  std::lock_guard delivery(vcl_.Lock);
+  if (!run_->Active) return -1;
+  for (std::size_t task = 0; task < run_->Jobs.size(); ++task)
+    if (run_->Jobs[task].Id == job) return int(task);
+  return -1;
+}
 
 // ---- Events ----------------------------------------------------------------
 
@@ -335,6 +380,7 @@ void TConversionQueue::DeliverEnd(int task, bool finished, bool exception,
     const TOutputOptions* output = row >= 0 ? &slots_[std::size_t(row)].OutputOptions : nullptr;
     end.UserReason = UserFailureReason(end.Reason, {output, job.ConvertedMs, job.LibraryError});
   }
+  if (journal_) journal_->JobEnded(job.Id, end.Outcome);
   Raise(OnJobEnded, job.Id, end);
 }
 
@@ -352,5 +398,6 @@ void TConversionQueue::DeliverRunEnd() {
   run_->Active = false;
   run_->Paused = false;
   run_->Running = false;
+  if (journal_) journal_->RunEnded();
   Raise(OnRunEnded, stopped);
 }

@@ -10,9 +10,10 @@
 //     thread (converter/ui_handover.h). Pause and Resume only signal.
 //   - Remove, Clear and the moves are refused (false) while a run goes on.
 //   - The events are raised one at a time (under the component's event
-//     lock), mostly on worker threads; the started events of the first jobs
-//     and log lines of adding and rebuilding come on the owner thread inside
-//     Add and Start. Handlers must therefore never wait for the owner thread
+//     lock), mostly on worker threads; the started events of the first jobs,
+//     the ended events of jobs whose source no longer opens and log lines
+//     of adding and rebuilding come on the owner thread inside Add and
+//     Start. Handlers must therefore never wait for the owner thread
 //     (post to it instead) and must not call Stop, Remove or Clear. For one
 //     job the order is always: started (only when it really ran), progress
 //     and log lines, ended; RunEnded comes last, once per Start that
@@ -40,14 +41,14 @@
 #include "converter/ffmpeg_vcl.h"
 #include "jobs/frame_server.h"
 #include "jobs/job_builder.h"
+#include "jobs/job_id.h"
 #include "jobs/job_log.h"
 #include "jobs/job_slots.h"
 #include "jobs/output_naming.h"
 #include "profiles/option_settings.h"
 
-// A job's identity for as long as it is queued; never reused by one queue.
-using TJobId = std::int64_t;
-inline constexpr TJobId kNoJob = -1;
+class TQueueJournal;
+
 
 enum TJobOutcome : int {
   joFinished,  // converted to its end; the output is under its target name
@@ -79,9 +80,10 @@ struct TStartOptions {
 
 struct TStartResult {
   bool Ok = true;
-  // When not Ok: the job whose source no longer opens (kNoJob when the
-  // output folder could not be made, or the queue is empty or running),
-  // and the reason.
+  // When not Ok: the first job whose source no longer opens when no source
+  // opens (kNoJob when the output folder could not be made, or the queue is
+  // empty or running), and the reason, in Chinese for a source. A run that
+  // starts ends each job whose source no longer opens at once (joFailed).
   TJobId FailedJob = kNoJob;
   std::string Message;
 };
@@ -159,6 +161,9 @@ class TConversionQueue {
   void Stop();
   bool Running() const;
   bool Paused() const;
+  // The component's task that converts the job in the current run, or -1
+  // (no run, or the job is not part of it): previews ask by job.
+  int TaskOf(TJobId job);
 
   // ---- Events (assign while no run goes on) -------------------------
 
@@ -167,6 +172,14 @@ class TConversionQueue {
   TEventSlot<TJobLogEvent> OnJobLog;
   TEventSlot<TJobEndedEvent> OnJobEnded;
   TEventSlot<TRunEndedEvent> OnRunEnded;
+
+  // ---- Journal ------------------------------------------------------
+
+  // The journal that keeps the rows across a crash (jobs/queue_journal.h);
+  // none (the default) keeps nothing. Set while the queue is empty and no
+  // run goes on: rows added before are not journaled.
+  void SetJournal(std::unique_ptr<TQueueJournal> journal);
+  TQueueJournal* Journal() const { return journal_.get(); }
 
   // ---- Parts the owner may read -------------------------------------
 
@@ -192,6 +205,8 @@ class TConversionQueue {
   // The task's run wrote packets to its output (more than a header).
   bool HoldsFrames(int task) const;
   std::vector<std::string> ReservedNames() const;
+  // The ids of the rows in row order, for the journal.
+  std::vector<TJobId> RowIds() const;
 
   TFFmpegVCL vcl_;
   TJobLog log_;
@@ -201,4 +216,5 @@ class TConversionQueue {
   std::array<TJobId, kJobSlotCount> ids_{};
   TJobId nextId_ = 1;
   std::unique_ptr<TRunState> run_;
+  std::unique_ptr<TQueueJournal> journal_;  // null: nothing is journaled
 };

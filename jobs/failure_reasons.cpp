@@ -1,6 +1,8 @@
 #include "jobs/failure_reasons.h"
 
+#include <filesystem>
 #include <regex>
+#include <system_error>
 
 namespace {
 
@@ -150,4 +152,12 @@ std::string IncompleteSourceWarning(const std::string& engineNote) {
   for (TFailureKind kind : kIncompleteKinds)
     if (kind == match.Kind) return match.Groups.format(kTexts[match.Kind]);
   return "源文件不完整：" + engineNote;
+}
+
+std::string UnopenedSourceReason(const std::string& sourcePath) {
+  std::error_code ec;
+  // A link that leads nowhere is gone for the user too.
+  if (!std::filesystem::exists(std::filesystem::path(sourcePath), ec))
+    return "源文件不存在（已被移动、改名或删除）：" + sourcePath;
+  return "源文件无法打开：" + sourcePath + "（文件可能已损坏，或没有读取权限）";
 }

@@ -44,6 +44,10 @@ TFailureKind FailureKindOf(const std::string& engineMessage, const TFailureConte
 // The Chinese reason for a failed job, naming the cause and, where the
 // message tells them, the stream, the file and the system's reason.
 std::string UserFailureReason(const std::string& engineMessage, const TFailureContext& context);
+// The Chinese reason for a queued job whose source no longer opens when a
+// run starts, telling a file that is gone from one that is there but cannot
+// be read.
+std::string UnopenedSourceReason(const std::string& sourcePath);
 // The Chinese warning for a finished job whose source was incomplete
 // (engine note TCustomFFmpeg::IncompleteSource): "源文件不完整：…".
 std::string IncompleteSourceWarning(const std::string& engineNote);

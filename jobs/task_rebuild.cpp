@@ -47,24 +47,22 @@ TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::
   for (int slot = 0; slot < kJobSlotCount; ++slot) {
     const TJobSlot& job = slots[slot];
     if (job.SlotState != ssUsed) continue;
-    const auto fail = [&] {
-      result.Ok = false;
-      result.FailedSlot = slot;
-      result.Message = vcl.LastErrorMessage;
-      return result;
-    };
     log.Clear();
     int task = vcl.AddInput(job.InputOptions.FileName, &job.InputOptions);
-    if (task < 0) return fail();
     if (IsFrameServerScript(job.InputOptions.FileName)) {
-      for (int attempt = 0; attempt < kScriptReopenAttempts; ++attempt) {
+      for (int attempt = 0; task >= 0 && attempt < kScriptReopenAttempts; ++attempt) {
         if (log.Empty() || log.DescribedDuration() != kFailedScriptDuration) break;
         frameServer.Register();  // its outcome does not hold up the start
         vcl.RemoveTask(task);
         log.Clear();
         task = vcl.AddInput(job.InputOptions.FileName, &job.InputOptions);
-        if (task < 0) return fail();
       }
+    }
+    if (task < 0) {
+      // A failed AddInput leaves no task behind: the next slot's task takes
+      // the next index.
+      result.Unopened.push_back(TUnopenedSource{slot, vcl.LastErrorMessage});
+      continue;
     }
     TRebuiltTask rebuilt;
     rebuilt.Slot = slot;

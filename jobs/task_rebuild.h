@@ -28,18 +28,24 @@ struct TRebuiltTask {
   std::string OutputError;  // SetOutput's reason when it refused
 };
 
+// A queued source that no longer opens (moved, deleted, unreadable): its
+// slot gets no task.
+struct TUnopenedSource {
+  int Slot = -1;
+  std::string Message;  // the component's reason
+};
+
 struct TRebuildResult {
-  bool Ok = true;
-  // When not Ok: the slot whose source no longer opens (-1 when the output
-  // folder could not be made) and the reason.
-  int FailedSlot = -1;
-  std::string Message;
-  std::vector<TRebuiltTask> Tasks;  // by task index
+  bool Ok = true;  // false: the output folder could not be made
+  std::string Message;  // when not Ok: why
+  std::vector<TRebuiltTask> Tasks;  // by task index, in slot order
+  std::vector<TUnopenedSource> Unopened;  // in slot order
 };
 
 // Makes outputDir (with its parents) when missing, clears the component's
 // tasks and adds each Used slot's input and output. A source that no longer
-// opens ends the rebuild there. A refused output is recorded and otherwise
+// opens is recorded in Unopened and left out, so that one file that went
+// missing does not hold up the others. A refused output is recorded and otherwise
 // ignored: that task then ends at once with the engine's message when it is
 // started. No output takes the name of a queued source, of an output named
 // before it in this rebuild or of a `reserved` name. With

@@ -26,6 +26,10 @@ for f in "lib/quorvex/skins/SportsBlack.sui" "lib/quorvex/help/index.html" \
          "share/icons/hicolor/scalable/apps/quorvex.svg" "share/applications/quorvex.desktop"; do
   [ -f "$prefix/$f" ] || fail "missing $prefix/$f"
 done
+# Qt's Chinese catalogue goes along when the build found one.
+if [ -f "$build/app/translations/qtbase_zh_CN.qm" ]; then
+  [ -f "$prefix/lib/quorvex/translations/qtbase_zh_CN.qm" ] || fail "missing Qt's Chinese catalogue"
+fi
 grep -qxF "Exec=\"$prefix/bin/quorvex\" %F" "$prefix/share/applications/quorvex.desktop" ||
   fail "the desktop entry does not name $prefix/bin/quorvex"
 echo "installed under $prefix only"

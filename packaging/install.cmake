@@ -18,6 +18,22 @@ add_custom_command(TARGET quorvex POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/help $<TARGET_FILE_DIR:quorvex>/help
   VERBATIM)
 
+# Qt's Chinese texts (standard buttons, file dialogs) come from the Qt the
+# program runs with; a copy beside the program serves a machine whose Qt
+# lacks them (scripts/setup.sh installs them for the build).
+find_file(QUORVEX_QT_CHINESE qtbase_zh_CN.qm
+  PATHS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_TRANSLATIONS} /usr/share/qt6/translations
+  NO_DEFAULT_PATH)
+if(QUORVEX_QT_CHINESE)
+  add_custom_command(TARGET quorvex POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:quorvex>/translations
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUORVEX_QT_CHINESE} $<TARGET_FILE_DIR:quorvex>/translations/
+    VERBATIM)
+  install(FILES ${QUORVEX_QT_CHINESE} DESTINATION ${QUORVEX_APP_DIR}/translations)
+else()
+  message(WARNING "qtbase_zh_CN.qm not found: Qt's dialogs stay in English (run scripts/setup.sh)")
+endif()
+
 install(TARGETS quorvex RUNTIME DESTINATION ${QUORVEX_APP_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/skins/ DESTINATION ${QUORVEX_APP_DIR}/skins
   FILES_MATCHING PATTERN "*.sui")

@@ -11,6 +11,7 @@ packages=(
   libswscale-dev libswresample-dev ffmpeg-doc
   libopencore-amrnb0 libopencore-amrnb-dev
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev fonts-wqy-microhei
+  qt6-translations-l10n               # Qt's own dialogs and buttons in Chinese
   libsodium-dev                       # password hashing of the start-up lock
   x11-apps ccache                     # window screenshots; shared objects between build folders
   locales mediainfo xvfb file binutils

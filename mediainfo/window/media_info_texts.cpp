@@ -13,15 +13,34 @@ size_t LineEnd(const std::string& text, size_t pos) {
   return end == std::string::npos ? text.size() : end;
 }
 
-// Text right after the first label up to the end of its line; npos-safe.
+// Calls visit(begin, end) for each line of the text, in order, until it
+// returns true; the position where it did, or npos.
+template <class TVisit>
+size_t FindLine(const std::string& text, TVisit visit) {
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = LineEnd(text, begin);
+    if (visit(begin, end)) return begin;
+    begin = text.find_first_not_of("\r\n", end);
+  }
+  return std::string::npos;
+}
+
+// The rest of the first line that begins with the label; with its line
+// break when keepBreak.
 std::string AfterLabel(const std::string& report, const std::string& label, bool keepBreak) {
-  const size_t at = report.find(label);
+  const size_t at = FindLine(report, [&](size_t begin, size_t) {
+    return report.compare(begin, label.size(), label) == 0;
+  });
   if (at == std::string::npos) return {};
   const size_t begin = at + label.size();
   size_t end = LineEnd(report, begin);
   if (keepBreak && report.compare(end, 2, "\r\n") == 0) end += 2;
   return report.substr(begin, end - begin);
 }
+
+// The head of a stream line up to its codec description: index, stream id
+// in hexadecimal when the container shows ids, language, time base.
+constexpr char kStreamHead[] = R"(Stream #\d+(\[0x[0-9a-f]+\])?(\(.*?\))?, -?\d+/-?\d+: )";
 
 }  // namespace
 
@@ -44,12 +63,28 @@ std::string BitRateTextOf(const std::string& report) {
 }
 
 std::string StreamLineOf(const std::string& report, const std::string& marker) {
-  const size_t v = report.find(marker);
+  // The marker is plain text ("Video:", "Audio:").
+  const std::regex head(kStreamHead + marker);
+  size_t v = std::string::npos;
+  FindLine(report, [&](size_t begin, size_t end) {
+    std::smatch m;
+    const auto from = report.begin() + std::ptrdiff_t(begin);
+    if (!std::regex_search(from, report.begin() + std::ptrdiff_t(end), m, head,
+                           std::regex_constants::match_continuous))
+      return false;
+    v = begin + size_t(m.length()) - marker.size();
+    return true;
+  });
   if (v == std::string::npos) return kNoValue;
   const size_t lineEnd = LineEnd(report, v);
   const size_t s = report.find(", StartTime:", v);
   const size_t end = s == std::string::npos || s > lineEnd ? lineEnd : s;
   return report.substr(v, end - v);
+}
+
+std::string WithoutFileNameLine(const std::string& report, const std::string& fileName) {
+  const std::string line = "File Name: " + fileName + "\r\n";
+  return report.compare(0, line.size(), line) == 0 ? report.substr(line.size()) : report;
 }
 
 std::string CountText(int value) { return value < 0 ? kNoValue : std::to_string(value); }
@@ -68,7 +103,10 @@ std::string FrameRateText(int num, int den) {
 std::string ChannelsLabelText(const std::string& channelsText) {
   if (channelsText == "1") return "单声道";
   if (channelsText == "2") return "立体声";
-  return {};
+  const bool count = !channelsText.empty() && channelsText.size() < 6 &&
+                     channelsText.find_first_not_of("0123456789") == std::string::npos &&
+                     std::stoi(channelsText) > 0;
+  return count ? channelsText + "声道" : std::string(kNoValue);
 }
 
 std::string FileNamePart(const std::string& fileName) {
@@ -101,11 +139,13 @@ TMediaInfoTexts MediaInfoTextsFromProbe(TCustomAVProbe& probe) {
   t.FormatName = probe.GetFormatName();
   probe.GetInfoText(t.Report);
   t.FormatLongName = probe.GetFormatLongName();
-  t.FileSizeText = FileSizeTextOf(t.Report);
-  t.DurationText = DurationTextOf(t.Report);
-  t.BitRateText = BitRateTextOf(t.Report);
-  t.VideoLine = StreamLineOf(t.Report, "Video:");
-  t.AudioLine = StreamLineOf(t.Report, "Audio:");
+  // The file name may hold labels and line breaks of its own.
+  const std::string body = WithoutFileNameLine(t.Report, t.FileName);
+  t.FileSizeText = FileSizeTextOf(body);
+  t.DurationText = DurationTextOf(body);
+  t.BitRateText = BitRateTextOf(body);
+  t.VideoLine = StreamLineOf(body, "Video:");
+  t.AudioLine = StreamLineOf(body, "Audio:");
   TAudioStreamInfo audio;
   TVideoStreamInfo video;
   const bool hasAudio =

@@ -35,22 +35,29 @@ struct TMediaInfoTexts {
   bool HasAudio = false;
 };
 
-// From the information text: " 1.00 KB\r\n", " 01:02:03" (milliseconds
-// dropped), " 1234 Kbps", and the stream lines from "Video:" / "Audio:" up
-// to their ", StartTime:" (or the end of the line).
+// Values from the information text, each found only where the probe writes
+// it: a label at the start of a line, a marker right after a stream line's
+// head ("Stream #1(eng), 1/44100: Audio:"), never inside a file name or
+// another line. " 1.00 KB\r\n", " 01:02:03" (milliseconds dropped),
+// " 1234 Kbps", and the stream lines from "Video:" / "Audio:" up to their
+// ", StartTime:" (or the end of the line).
 std::string FileSizeTextOf(const std::string& report);
 std::string DurationTextOf(const std::string& report);
 std::string BitRateTextOf(const std::string& report);
-// marker "Video:" or "Audio:"; kNoValue when the report has none.
+// marker "Video:" or "Audio:"; kNoValue when the report has no such stream.
 std::string StreamLineOf(const std::string& report, const std::string& marker);
+// The report without its first line, "File Name: <fileName>", which may
+// hold line breaks and labels of its own; the report as it is when it does
+// not begin with that line.
+std::string WithoutFileNameLine(const std::string& report, const std::string& fileName);
 
 // Numbers as decimal text, kNoValue below 0; a bit rate in kbit/s (fraction
 // dropped); a frame rate as "0.00".
 std::string CountText(int value);
 std::string KbpsText(int bitsPerSecond);
 std::string FrameRateText(int num, int den);
-// "单声道" for "1", "立体声" for "2", empty for any other count (the window
-// then keeps what its label showed).
+// "单声道" for "1", "立体声" for "2", "<N>声道" ("6声道") for any other
+// count, kNoValue when the count is unknown or not above 0.
 std::string ChannelsLabelText(const std::string& channelsText);
 
 // The file-name part (after the last "/") and its extension with the dot.

@@ -16,7 +16,7 @@ using TValueOf = std::string (*)(const TMediaInfoTexts&);
 
 struct TInfoRow {
   const char* Caption;
-  TValueOf Value;  // null: filled by its own rule (channels)
+  TValueOf Value;
   int Row = -1;    // grid place; -1: the next row, first column, whole width
   int Column = 0;  // 0 or 1 (the right half)
 };
@@ -55,12 +55,13 @@ const TInfoGroup kGroups[] = {
       {"视频流信息：", [](const TMediaInfoTexts& t) { return t.VideoLine; }}}},
     {"音频格式信息",
      {{"音频采样率：", [](const TMediaInfoTexts& t) { return t.SampleRateText; }},
-      {"音频声道：", nullptr},
+      {"音频声道：",
+       [](const TMediaInfoTexts& t) {
+         return t.HasAudio ? ChannelsLabelText(t.ChannelsText) : std::string(kNoValue);
+       }},
       {"音频比特率：", [](const TMediaInfoTexts& t) { return WithKbps(t.AudioBitRateText); }},
       {"音频流信息：", [](const TMediaInfoTexts& t) { return t.AudioLine; }}}},
 };
-
-constexpr char kChannelsCaption[] = "音频声道：";
 
 }  // namespace
 
@@ -123,17 +124,12 @@ void TForm9::FormShow() {
 void TForm9::Button1Click() { ApplySavedSkin(this); }
 
 void TForm9::Button2Click() {
+  // Every label is written for each file, so nothing of the previous one
+  // stays; nor does its details window.
   for (const TInfoGroup& g : kGroups)
     for (const TInfoRow& r : g.Rows)
-      if (r.Value)
-        Value(QString::fromUtf8(r.Caption))->setText(QString::fromStdString(r.Value(texts_)));
-  QLabel* channels = Value(QString::fromUtf8(kChannelsCaption));
-  if (!texts_.HasAudio) {
-    channels->setText(QString::fromUtf8(kNoValue));
-  } else if (const std::string text = ChannelsLabelText(texts_.ChannelsText); !text.empty()) {
-    channels->setText(QString::fromStdString(text));
-  }
-  // Any other count keeps what the label showed.
+      Value(QString::fromUtf8(r.Caption))->setText(QString::fromStdString(r.Value(texts_)));
+  delete details_.data();
 }
 
 void TForm9::suiButton1Click() { close(); }

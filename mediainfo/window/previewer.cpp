@@ -18,6 +18,11 @@ extern "C" {
 
 namespace {
 
+// Room kept for a title bar and borders while the window manager has not
+// said how large its decorations are (before the window is first shown, or
+// without a window manager).
+constexpr QMargins kDecorationAllowance(8, 32, 8, 8);
+
 bool OnUserInterfaceThread() {
   return QCoreApplication::instance() &&
          QThread::currentThread() == QCoreApplication::instance()->thread();
@@ -37,9 +42,7 @@ void DrawPending(const std::shared_ptr<TPreviewSlot>& slot) {
   if (!bitmap || slot->Closed || slot->Released) return;
   if (!slot->Window) {
     auto* window = new TPreviewWindow(slot);
-    window->setFixedSize(bitmap->Width, bitmap->Height);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      window->move(screen->availableGeometry().center() - window->rect().center());
+    window->Place(QSize(bitmap->Width, bitmap->Height));
     slot->Window = window;
     window->show();
   }
@@ -47,6 +50,26 @@ void DrawPending(const std::shared_ptr<TPreviewSlot>& slot) {
 }
 
 }  // namespace
+
+QRect PreviewGeometry(QSize frame, const QRect& available, const QMargins& decorations) {
+  const QSize room = available.marginsRemoved(decorations).size();
+  QSize client = frame;
+  if (!frame.isEmpty() && (frame.width() > room.width() || frame.height() > room.height())) {
+    // The scale is the smaller of the two ratios, computed exactly in
+    // integers so the limiting side lands on the room's edge.
+    const bool byWidth =
+        std::int64_t(room.width()) * frame.height() <= std::int64_t(room.height()) * frame.width();
+    client = byWidth ? QSize(room.width(), int(std::int64_t(frame.height()) * room.width() /
+                                                frame.width()))
+                     : QSize(int(std::int64_t(frame.width()) * room.height() / frame.height()),
+                             room.height());
+    client = client.expandedTo(QSize(1, 1));
+  }
+  const QSize outer = client.grownBy(decorations);
+  const QPoint corner = available.topLeft() + QPoint((available.width() - outer.width()) / 2,
+                                                     (available.height() - outer.height()) / 2);
+  return QRect(corner + QPoint(decorations.left(), decorations.top()), client);
+}
 
 std::string PreviewCaption(std::int64_t pts) {
   if (pts == AV_NOPTS_VALUE) return "N/A";
@@ -66,6 +89,20 @@ TPreviewWindow::TPreviewWindow(std::shared_ptr<TPreviewSlot> slot)
   setWindowTitle(QStringLiteral("N/A"));
 }
 
+void TPreviewWindow::Place(QSize frame) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) {
+    setFixedSize(frame);
+    return;
+  }
+  QMargins decorations = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+  if (decorations.isNull()) decorations = kDecorationAllowance;
+  const QRect client = PreviewGeometry(frame, screen->availableGeometry(), decorations);
+  setFixedSize(client.size());
+  // A top-level widget's move() places its frame, setGeometry() its client.
+  setGeometry(client);
+}
+
 void TPreviewWindow::ShowFrame(const TBitmap& bitmap, std::int64_t pts) {
   frame_ = QImage(bitmap.Pixels.data(), bitmap.Width, bitmap.Height, bitmap.Stride,
                   QImage::Format_BGR888)
@@ -80,8 +117,9 @@ void TPreviewWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     return;
   }
-  // The window keeps the first frame's size; a frame of another size is
-  // fitted into it.
+  // The window keeps the first frame's size, or that size scaled down to
+  // fit on the screen; frames are fitted into it.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, frame_.size() != size());
   painter.drawImage(rect(), frame_);
 }
 

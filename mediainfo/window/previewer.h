@@ -10,15 +10,18 @@
 // preview switch on the user-interface thread cannot dead-lock with it.
 //
 // The window: always on top, a tool window with only a close button,
-// centred, its client area the size of the first frame (kept), the frame's
-// time as caption ("hh:mm:ss.mmm" or "N/A"), dragged by any point of its
-// body. Once the user closes it, Preview returns false for good and no
-// window reappears; the engine then frees the previewer.
+// centred, its client area the size of the first frame (kept) or, when the
+// window would not fit on the screen, that size scaled down with its shape
+// kept; the frame's time as caption ("hh:mm:ss.mmm" or "N/A"), dragged by
+// any point of its body. Once the user closes it, Preview returns false for
+// good and no window reappears; the engine then frees the previewer.
 #pragma once
 
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
@@ -32,6 +35,13 @@
 // The caption of a frame: "%.2d:%.2d:%.2d.%.3d" of the µs value, "N/A" for
 // the libraries' no-value marker.
 std::string PreviewCaption(std::int64_t pts);
+
+// The client area of the preview window for a frame of the given size,
+// centred in `available` (a screen's free area) with the window manager's
+// `decorations` around it: the frame's size, or the largest size of the
+// frame's shape (rounded down, at least 1 x 1) with which the decorated
+// window fits.
+QRect PreviewGeometry(QSize frame, const QRect& available, const QMargins& decorations);
 
 class TPreviewWindow;
 
@@ -50,6 +60,9 @@ class TPreviewWindow : public QWidget {
   Q_OBJECT
  public:
   explicit TPreviewWindow(std::shared_ptr<TPreviewSlot> slot);
+  // Sizes the window for frames of this size and centres it on the primary
+  // screen, all of it inside the screen's free area.
+  void Place(QSize frame);
   // The frame shown (a copy of the last bitmap drawn).
   const QImage& Frame() const { return frame_; }
   void ShowFrame(const TBitmap& bitmap, std::int64_t pts);

@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <fstream>
 
 #include "app/main_window_side_button.h"
 #include "app/main_window_tables.h"
+#include "jobs/queue_model.h"
 #include "services/open_folder.h"
 #include "services/settings_file.h"
 #include "services/shutdown.h"
@@ -62,7 +64,7 @@ TEST_F(MainWindowTest, FirstStartMakesTheDefaultFolderAndShowsTheWindow) {
   EXPECT_TRUE(fs::is_directory(folder.toStdString()));
   EXPECT_EQ(TIniFile(AppPath("system.ini")).ReadString("OutPath", "OutPath", "Error"), folder);
   EXPECT_EQ(form.ReadState(wsEmpty), StateLine(wsEmpty));
-  EXPECT_FALSE(form.PausedFlag);
+  EXPECT_FALSE(form.PausedFlag());
   EXPECT_TRUE(form.OptionSettings.OutputFileName.empty());
   EXPECT_EQ(form.Queue().RowCount(), 0);
   EXPECT_TRUE(form.Queue().HasFreeSlot());
@@ -92,8 +94,11 @@ TEST_F(MainWindowTest, ToolBarColumnsSideButtonsAndSettingsAreAsDescribed) {
   EXPECT_EQ(addItems, (QStringList{"添加一个视频文件", "添加多个视频文件"}));
 
   TQueueList* list = form.QueueList();
-  ASSERT_EQ(list->columnCount(), 7);
-  for (int c = 0; c < 7; ++c) {
+  // The described seven, then what each row produces and when it ends.
+  ASSERT_EQ(list->columnCount(), 9);
+  EXPECT_EQ(list->horizontalHeaderItem(qcOutput)->text(), "输出文件");
+  EXPECT_EQ(list->horizontalHeaderItem(qcRemaining)->text(), "剩余时间");
+  for (int c = 0; c < 9; ++c) {
     EXPECT_EQ(list->horizontalHeaderItem(c)->text(), QString::fromUtf8(kQueueColumns[c].Caption));
     EXPECT_EQ(list->columnWidth(c), kQueueColumns[c].Width);
   }
@@ -219,7 +224,45 @@ TEST_F(MainWindowTest, ProgressTextsAndPercentages) {
   EXPECT_EQ(form.LogBuffer().Lines().back(), "#0.1: x");
 }
 
-TEST_F(MainWindowTest, AfterQueueActionsShutDownOrHandTheFolderToTheOpener) {
+// The window can be resized from its described size on, never below it;
+// the room goes to the source column, so the other columns keep their
+// widths and all of them fit at 1280 x 800.
+TEST_F(MainWindowTest, ResizingGivesTheRoomToTheSourceColumn) {
+  TForm1 form;
+  EXPECT_EQ(form.minimumSize(), QSize(768, 575));
+  EXPECT_GT(form.maximumSize().width(), 1280);
+  EXPECT_GT(form.maximumSize().height(), 800);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  TQueueList* list = form.QueueList();
+  EXPECT_EQ(list->columnWidth(qcSource), kQueueColumns[qcSource].Width);
+  form.resize(1280, 800);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->columnWidth(qcSource) > kQueueColumns[qcSource].Width; }));
+  int total = 0;
+  for (int c = 0; c < list->columnCount(); ++c) {
+    if (c != qcSource) {
+      EXPECT_EQ(list->columnWidth(c), kQueueColumns[c].Width) << c;
+    }
+    total += list->columnWidth(c);
+  }
+  EXPECT_LE(total, list->viewport()->width());
+  EXPECT_GE(total, list->viewport()->width() - 2);
+  form.resize(400, 300);  // held at the described size
+  EXPECT_EQ(form.size(), QSize(768, 575));
+}
+
+// The window opens centred on its screen.
+TEST_F(MainWindowTest, TheWindowOpensCentred) {
+  TForm1 form;
+  form.move(0, 0);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  const QPoint centre = form.screen()->availableGeometry().center();
+  EXPECT_LE((form.geometry().center() - centre).manhattanLength(), 4)
+      << form.geometry().center().x() << "," << form.geometry().center().y();
+}
+
+TEST_F(MainWindowTest, ARunsEndShowsItsSummaryAndFollowsTheAfterQueueAction) {
   TForm1 form;
   int powerOffs = 0;
   SetShutdown(std::make_unique<TShutdownRecorder>(&powerOffs));
@@ -228,18 +271,34 @@ TEST_F(MainWindowTest, AfterQueueActionsShutDownOrHandTheFolderToTheOpener) {
     opened.push_back(url);
     return true;
   });
-  form.AfterQueueList()->setCurrentIndex(aqNothing);
-  form.RunEnded();
-  EXPECT_EQ(powerOffs, 0);
-  EXPECT_TRUE(opened.empty());
-
-  form.AfterQueueList()->setCurrentIndex(aqShutDown);
-  form.StoppedFlag = true;  // a stopped run shuts down too
-  form.RunEnded();
-  EXPECT_EQ(powerOffs, 1);
-
-  form.AfterQueueList()->setCurrentIndex(aqOpenFolder);
-  form.RunEnded();
+  // The run's end shows its summary and hands the stop and whether anything
+  // finished to the after-queue action.
+  struct TCase {
+    TAfterQueueAction Action;
+    bool Stopped;
+    TRunSummary Summary;
+    const char* Line;
+    std::size_t Opened;
+    bool Countdown;
+  };
+  const TCase cases[] = {
+      {aqNothing, false, {1, 0, 0}, "完成 1 个，失败 0 个", 0, false},
+      // Nothing to look at when every file failed.
+      {aqOpenFolder, false, {0, 2, 0}, "完成 0 个，失败 2 个", 0, false},
+      // A stopped run cancels the action.
+      {aqOpenFolder, true, {1, 0, 1}, "完成 1 个，失败 0 个，停止 1 个", 0, false},
+      {aqShutDown, true, {0, 0, 2}, "完成 0 个，失败 0 个，停止 2 个", 0, false},
+      {aqOpenFolder, false, {1, 1, 0}, "完成 1 个，失败 1 个", 1, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    form.AfterQueueList()->setCurrentIndex(c.Action);
+    form.RunEnded(c.Stopped, c.Summary);
+    EXPECT_EQ(form.RunLabel()->text(), QString::fromUtf8(c.Line));
+    EXPECT_EQ(opened.size(), c.Opened);
+    EXPECT_EQ(form.ShutdownCountdown() != nullptr, c.Countdown);
+    EXPECT_EQ(powerOffs, 0);
+  }
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], QUrl::fromLocalFile(form.OutputDir()));
   // "打开" hands over the same folder.

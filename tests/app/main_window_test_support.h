@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,13 @@ struct TSeenBox {
 };
 
 // Answers every message box shown while it lives with `answer`, recording
-// what each showed.
+// what each showed; with `when`, only once that holds (the box stays open
+// until then, serving the event loop).
 class TBoxAnswerer {
  public:
-  explicit TBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok) : answer_(answer) {
+  explicit TBoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok,
+                        std::function<bool()> when = {})
+      : answer_(answer), when_(std::move(when)) {
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     timer_.start(5);
   }
@@ -73,7 +77,7 @@ class TBoxAnswerer {
  private:
   void Tick() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible()) return;
+    if (!box || !box->isVisible() || (when_ && !when_())) return;
     Seen.push_back({box->windowTitle(), box->text(), box->icon()});
     if (QAbstractButton* button = box->button(answer_))
       button->click();
@@ -81,6 +85,7 @@ class TBoxAnswerer {
       box->reject();
   }
   QMessageBox::StandardButton answer_;
+  std::function<bool()> when_;
   QTimer timer_;
 };
 

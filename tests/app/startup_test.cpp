@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <csignal>
@@ -18,6 +19,7 @@
 #include "services/lockcore/lock_key.h"
 #include "services/lockcore/lock_state.h"
 #include "services/password_window.h"
+#include "services/qt_translations.h"
 #include "tests/app/main_window_test_support.h"
 
 namespace {
@@ -169,6 +171,22 @@ TEST_F(StartupTest, TheRightPasswordOrNoLockOpensTheMainWindow) {
     EXPECT_EQ(watch.Shown, c.shown) << c.what;
     EXPECT_TRUE(watch.BoxTexts.isEmpty()) << c.what;
   }
+}
+
+// From the start on, Qt's own buttons and dialogs read Chinese.
+TEST_F(StartupTest, TheStartLoadsQtsChineseTexts) {
+  bool installed = false;
+  for (const QString& folder : QtTranslationsFolders())
+    installed = installed || QFile::exists(folder + "/" + kQtChineseCatalogue + ".qm");
+  if (!installed) GTEST_SKIP() << "Qt's Chinese catalogue is not installed (scripts/setup.sh)";
+  QMessageBox before(QMessageBox::Information, "Quorvex", "?", QMessageBox::Ok);
+  ASSERT_EQ(before.button(QMessageBox::Ok)->text(), "OK");
+  ClearLock(Machine());
+  TStartWatch watch(Type(""));
+  EXPECT_EQ(Run(), 0);
+  QMessageBox after(QMessageBox::Question, "Quorvex", "?", QMessageBox::Ok | QMessageBox::Cancel);
+  EXPECT_EQ(after.button(QMessageBox::Ok)->text(), "确定");
+  EXPECT_EQ(after.button(QMessageBox::Cancel)->text(), "取消");
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(ProgressBoardTest, TheNextFileStartsWhenOneEnds) {
   EXPECT_EQ(rows[0].State, rsFailed);
   EXPECT_EQ(rows[0].Message, "broken");
   EXPECT_EQ(rows[1].State, rsFinished);
-  EXPECT_EQ(rows[2].State, rsRunning);
+  EXPECT_EQ(rows[2].State, rsConverting);
   // c.avi started when b.avi ended, two seconds before its first second.
   EXPECT_EQ(out_.Text(),
             "[完成] b.avi -> /out/b.avi\n"
@@ -137,26 +137,92 @@ TEST_F(ProgressBoardTest, AnIncompleteSourceEndsWithAWarning) {
   board.Terminated(0, true, false, "源文件不完整：文件在 10.0 秒处被截断", t0_);
   board.Terminated(1, true, false, "", t0_);
   const std::vector<TBoardRow> rows = board.Rows();
-  EXPECT_EQ(rows[0].State, rsIncomplete);
+  EXPECT_EQ(rows[0].State, rsFinished);
+  EXPECT_TRUE(rows[0].Incomplete);
   EXPECT_EQ(rows[1].State, rsFinished);
+  EXPECT_FALSE(rows[1].Incomplete);
   EXPECT_NE(out_.Text().find("[完成(不完整)] a.wav -> /out/a.wav"), std::string::npos) << out_.Text();
   EXPECT_NE(err_.Text().find("警告 [a.wav]: 源文件不完整：文件在 10.0 秒处被截断"), std::string::npos)
       << err_.Text();
 
   const struct {
-    std::vector<TRowState> states;
+    std::vector<const char*> statuses;
     bool accept;
     int status;
   } cases[] = {
-      {{rsFinished, rsFinished}, false, kExitOk},
-      {{rsFinished, rsIncomplete}, false, kExitFailed},
-      {{rsFinished, rsIncomplete}, true, kExitOk},
-      {{rsFailed, rsIncomplete}, true, kExitFailed},
+      {{"完成", "完成"}, false, kExitOk},
+      {{"完成", "完成(不完整)"}, false, kExitFailed},
+      {{"完成", "完成(不完整)"}, true, kExitOk},
+      {{"失败", "完成(不完整)"}, true, kExitFailed},
   };
   for (const auto& c : cases) {
     std::vector<TResultRow> table;
-    for (TRowState state : c.states) table.push_back({"f", RowStateText(state), {}, std::nullopt});
+    for (const char* status : c.statuses) table.push_back({"f", status, {}, std::nullopt});
     EXPECT_EQ(ExitStatusOf(table, 0, c.accept), c.status);
+  }
+}
+
+// A queue's run is rendered from its model: the status, speed and
+// remaining time the window shows ("unknown" stays unknown, however long
+// the row has run), the run's remaining time under the block, and each
+// end line with the model's outcome.
+TEST_F(ProgressBoardTest, AQueueRunShowsWhatTheModelSays) {
+  TJobState converting;
+  converting.Status = rsConverting;
+  converting.Started = true;
+  converting.Percent = 50;
+  converting.ConvertedMs = 5000;
+  converting.TotalMs = 10000;
+  TJobState measured = converting;
+  measured.Speed = 2.0;
+  measured.RemainingMs = 2500;
+
+  TProgressBoard plain = Board(false);
+  plain.SetRows(Rows({"a.avi", "b.avi"}));
+  plain.Show(0, converting, t0_);
+  plain.Show(1, measured, t0_);
+  plain.Tick(t0_ + 5s);
+  EXPECT_EQ(out_.Text(),
+            "a.avi: 50% 00:00:05 / 00:00:10 -x ETA --:--:--\n"
+            "b.avi: 50% 00:00:05 / 00:00:10 2.0x ETA 00:00:02\n");
+
+  TMemoryStream terminalOut;
+  TProgressBoard terminal({terminalOut.File(), err_.File(), true, llError, 1000});
+  terminal.SetRows(Rows({"a.avi", "b.avi", "c.avi"}));
+  terminal.Show(0, measured, t0_);
+  terminal.ShowRun(30000);
+  terminal.Tick(t0_ + 1s);
+  EXPECT_NE(terminalOut.Text().find("全部剩余时间：0:30\n"), std::string::npos) << terminalOut.Text();
+
+  const struct {
+    TRowStatus Status;
+    std::string Reason, Warning, Output;
+    const char* Line;
+  } ends[] = {
+      {rsFinished, "", "", "/out/a(New_1).avi", "[完成] a.avi -> /out/a(New_1).avi\n"},
+      {rsFinished, "", "源文件不完整", "/out/a.avi", "[完成(不完整)] a.avi -> /out/a.avi\n"},
+      {rsFailed, "编码失败", "", "", "[失败] a.avi\n"},
+      {rsStopped, "", "", "/out/a(未完成).avi", "[停止] a.avi -> /out/a(未完成).avi\n"},
+  };
+  for (const auto& e : ends) {
+    TMemoryStream out;
+    TProgressBoard board({out.File(), err_.File(), false, llError, 1000});
+    board.SetRows(Rows({"a.avi"}));
+    board.Show(0, converting, t0_);
+    TJobState ended = converting;
+    ended.Ended = true;
+    ended.Status = e.Status;
+    ended.Reason = e.Reason;
+    ended.Warning = e.Warning;
+    ended.Output = e.Output;
+    board.Show(0, ended, t0_);
+    board.Show(0, ended, t0_);  // once ended, the row is not written again
+    EXPECT_EQ(out.Text(), e.Line);
+    const TBoardRow row = board.Rows()[0];
+    EXPECT_EQ(row.State, e.Status);
+    if (e.Status == rsFailed) {
+      EXPECT_EQ(row.Message, e.Reason);
+    }
   }
 }
 

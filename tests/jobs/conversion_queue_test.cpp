@@ -489,14 +489,6 @@ TEST_F(ConversionQueueTest, OutcomesSayWhatTheSourceHeld) {
   EXPECT_FALSE(fs::exists(out_ + "/tiny.flac"));
 }
 
-TEST(ProgressPercent, WideArithmeticWithinBounds) {
-  EXPECT_EQ(ProgressPercent(30000, 120000), 25);
-  EXPECT_EQ(ProgressPercent(119999, 120000), 99);
-  EXPECT_EQ(ProgressPercent(7LL * 3600 * 1000, 8LL * 3600 * 1000), 87);  // past 32-bit products
-  EXPECT_EQ(ProgressPercent(5000, 0), 0);
-  EXPECT_EQ(ProgressPercent(5000, 4000), 100);
-}
-
 // The same phone recording added twice, as the window adds one file: once
 // with the dialog's cut window 00:00:05 to 00:00:12 and once whole, both
 // to an iPhone MP4 with H.264 pictures, converted at once. The cut job
@@ -550,6 +542,90 @@ TEST_F(ConversionQueueTest, ACutJobHoldsItsWindowInSoundAndPictures) {
     SCOPED_TRACE("whole");
     ExpectHoldsWindow(original, ReadTimelines(wholeEnd.OutputPath), 0, kToTheSourcesEnd);
   }
+}
+
+TEST_F(ConversionQueueTest, ASourceThatNoLongerOpensFailsItsOwnJobOnly) {
+  const std::string gone = Fixture("gone.avi");
+  const std::string spoilt = Fixture("spoilt.avi");
+  const TJobId first = Add(kFlacProfile, Fixture("first.avi"));
+  const TJobId goneJob = Add(kFlacProfile, gone);
+  const TJobId spoiltJob = Add(kFlacProfile, spoilt);
+  const TJobId last = Add(kFlacProfile, Fixture("last.avi"));
+  fs::remove(gone);
+  std::ofstream(spoilt, std::ios::trunc) << "no longer a media file";
+
+  run_.Bind(queue_);
+  const TStartResult started = queue_.Start(Options(eoNewName, 2));
+  ASSERT_TRUE(started.Ok) << started.Message;
+  run_.WaitForEnd();
+  EXPECT_FALSE(run_.Stopped);
+  struct TCase {
+    TJobId Job;
+    TJobOutcome Outcome;
+    std::string UserReason;
+  };
+  const TCase cases[] = {
+      {first, joFinished, ""},
+      {goneJob, joFailed, "源文件不存在（已被移动、改名或删除）：" + gone},
+      {spoiltJob, joFailed, "源文件无法打开：" + spoilt + "（文件可能已损坏，或没有读取权限）"},
+      {last, joFinished, ""},
+  };
+  for (const TCase& c : cases) {
+    ASSERT_EQ(run_.Ended.count(c.Job), 1u) << c.Job;
+    const TJobEnd& end = run_.Ended.at(c.Job);
+    EXPECT_EQ(end.Outcome, c.Outcome) << c.Job << ": " << end.Reason;
+    EXPECT_EQ(end.UserReason, c.UserReason) << c.Job;
+    const bool started = std::count(run_.Started.begin(), run_.Started.end(), c.Job) == 1;
+    EXPECT_EQ(started, c.Outcome == joFinished) << c.Job;  // never started when it failed to open
+    if (c.Outcome == joFailed) {
+      EXPECT_FALSE(end.Reason.empty()) << c.Job;  // the component's own words, for the log
+      EXPECT_TRUE(end.OutputPath.empty()) << c.Job;
+    }
+  }
+  EXPECT_EQ(run_.Order.back(), "run");
+  EXPECT_TRUE(fs::exists(out_ + "/first.flac"));
+  EXPECT_TRUE(fs::exists(out_ + "/last.flac"));
+  EXPECT_FALSE(fs::exists(out_ + "/gone.flac"));
+  EXPECT_FALSE(fs::exists(out_ + "/spoilt.flac"));
+  EXPECT_EQ(TemporaryFiles(out_), 0);
+}
+
+TEST_F(ConversionQueueTest, NoSourceThatOpensRefusesTheStartUntilOneIsBack) {
+  const std::string a = Fixture("a.avi");
+  const std::string b = Fixture("b.avi");
+  const std::string kept = dir_.File("kept.avi");
+  fs::copy_file(a, kept);
+  const TJobId aJob = Add(kFlacProfile, a);
+  Add(kFlacProfile, b);
+  fs::remove(a);
+  fs::remove(b);
+
+  run_.Bind(queue_);
+  const TStartResult refused = queue_.Start(Options());
+  EXPECT_FALSE(refused.Ok);
+  EXPECT_EQ(refused.FailedJob, aJob);
+  EXPECT_EQ(refused.Message, "源文件不存在（已被移动、改名或删除）：" + a);
+  EXPECT_FALSE(queue_.Running());
+  {
+    std::lock_guard g(run_.Lock);
+    EXPECT_TRUE(run_.Order.empty());  // a refused start raises nothing
+  }
+  EXPECT_TRUE(fs::is_empty(out_));
+
+  // The queue is not jammed: with one source back, it runs.
+  fs::copy_file(kept, a);
+  ASSERT_TRUE(queue_.Start(Options()).Ok);
+  run_.WaitForEnd();
+  EXPECT_EQ(run_.Ended.at(aJob).Outcome, joFinished) << run_.Ended.at(aJob).Reason;
+  EXPECT_EQ(run_.Ended.size(), 2u);
+}
+
+TEST(ProgressPercent, WideArithmeticWithinBounds) {
+  EXPECT_EQ(ProgressPercent(30000, 120000), 25);
+  EXPECT_EQ(ProgressPercent(119999, 120000), 99);
+  EXPECT_EQ(ProgressPercent(7LL * 3600 * 1000, 8LL * 3600 * 1000), 87);  // past 32-bit products
+  EXPECT_EQ(ProgressPercent(5000, 0), 0);
+  EXPECT_EQ(ProgressPercent(5000, 4000), 100);
 }
 
 }  // namespace

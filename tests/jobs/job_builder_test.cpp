@@ -206,17 +206,24 @@ TEST_F(JobBuilderTest, RebuildCutsTheNewNameAndMakesTheFolder) {
   EXPECT_EQ(vcl_.Tasks.Count(), 1);
 }
 
-TEST_F(JobBuilderTest, RebuildEndsAtASourceThatNoLongerOpens) {
+TEST_F(JobBuilderTest, RebuildLeavesOutASourceThatNoLongerOpens) {
   const std::string a = Fixture("a.avi");
   const std::string b = Fixture("b.avi");
-  ASSERT_EQ(Add(Chosen(kAviProfile, a), amOneFile).Outcome, aoAdded);
-  ASSERT_EQ(Add(Chosen(kAviProfile, b), amOneFile).Outcome, aoAdded);
+  const std::string c = Fixture("c.avi");
+  for (const std::string& source : {a, b, c})
+    ASSERT_EQ(Add(Chosen(kAviProfile, source), amSeveralFiles).Outcome, aoAdded);
   std::filesystem::remove(b);
   const TRebuildResult r = RebuildTasks(vcl_, slots_, out_, eoNewName, log_, frameServer_);
-  EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(r.FailedSlot, 1);
-  EXPECT_FALSE(r.Message.empty());
-  EXPECT_EQ(vcl_.Tasks.Count(), 1);
+  EXPECT_TRUE(r.Ok) << r.Message;
+  ASSERT_EQ(r.Unopened.size(), 1u);
+  EXPECT_EQ(r.Unopened[0].Slot, 1);
+  EXPECT_FALSE(r.Unopened[0].Message.empty());
+  // The others keep their tasks, in slot order.
+  ASSERT_EQ(r.Tasks.size(), 2u);
+  EXPECT_EQ(r.Tasks[0].Slot, 0);
+  EXPECT_EQ(r.Tasks[1].Slot, 2);
+  EXPECT_EQ(r.Tasks[1].OutputName, out_ + "/c.avi");
+  EXPECT_EQ(vcl_.Tasks.Count(), 2);
 }
 
 TEST_F(JobBuilderTest, TenSecondSourcesAreReopenedOnlyWhenTheyAreScripts) {

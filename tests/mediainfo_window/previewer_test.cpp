@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <atomic>
 
@@ -78,6 +79,65 @@ TEST(PreviewerTest, CaptionOfTimes) {
   EXPECT_EQ(PreviewCaption(AV_NOPTS_VALUE), "N/A");
   EXPECT_EQ(PreviewCaption(3723500000LL), "01:02:03.500");
   EXPECT_EQ(PreviewCaption(0), "00:00:00.000");
+}
+
+// The window's client area on a screen: the frame's size when the
+// decorated window fits, else scaled down with its shape kept; centred.
+TEST(PreviewerTest, GeometryFitsTheScreen) {
+  struct Case {
+    const char* why;
+    QSize frame;
+    QRect available;
+    QMargins decorations;
+    QRect client;
+  };
+  const Case cases[] = {
+      {"a small frame keeps its size", {176, 144}, {0, 0, 1024, 700}, {0, 0, 0, 0},
+       {424, 278, 176, 144}},
+      {"full HD on 1024x700 without decorations is limited by the width", {1920, 1080},
+       {0, 0, 1024, 700}, {0, 0, 0, 0}, {0, 62, 1024, 576}},
+      {"with a title bar and borders", {1920, 1080}, {0, 0, 1024, 700}, {4, 30, 4, 4},
+       {4, 77, 1016, 571}},
+      {"a wide screen of little height limits by the height", {1920, 1080}, {0, 0, 1280, 600},
+       {4, 30, 4, 4}, {137, 30, 1006, 566}},
+      {"a portrait frame, by the height, in a free area below a panel", {720, 1280},
+       {0, 40, 1024, 660}, {0, 0, 0, 0}, {326, 40, 371, 660}},
+      {"a frame that just fits stays whole", {1016, 666}, {0, 0, 1024, 700}, {4, 30, 4, 4},
+       {4, 30, 1016, 666}},
+      {"one pixel too wide scales", {1017, 666}, {0, 0, 1024, 700}, {4, 30, 4, 4},
+       {4, 30, 1016, 665}},
+      {"a screen on the right", {1920, 1080}, {1024, 0, 1280, 1024}, {0, 0, 0, 0},
+       {1024, 152, 1280, 720}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewGeometry(c.frame, c.available, c.decorations), c.client) << c.why;
+}
+
+// A source larger than the screen: the whole window on the screen's free
+// area, the picture scaled down with its shape, nothing of it cut off.
+TEST(PreviewerTest, LargeFrameFitsOnTheScreen) {
+  const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize big = available.size() * 2 + QSize(100, 0);
+  TBitmap bitmap = SolidBitmap(big.width(), big.height(), 0);
+  // A red column at the right edge of the picture.
+  for (int y = 0; y < bitmap.Height; ++y)
+    for (int x = bitmap.Width - 8; x < bitmap.Width; ++x)
+      bitmap.Pixels[std::size_t(y) * bitmap.Stride + std::size_t(x) * 3 + 2] = 255;
+  TPreviewer previewer;
+  ASSERT_TRUE(previewer.Preview(bitmap, 1, 0));
+  ASSERT_TRUE(QTest::qWaitFor([] { return PreviewWindows().size() == 1; }, kWaitMs));
+  TPreviewWindow* w = PreviewWindows().front();
+  EXPECT_TRUE(available.contains(w->frameGeometry())) << w->frameGeometry().x() << ","
+                                                      << w->frameGeometry().y() << " "
+                                                      << w->frameGeometry().width() << "x"
+                                                      << w->frameGeometry().height();
+  EXPECT_LT(w->width(), big.width());
+  EXPECT_NEAR(double(w->width()) / w->height(), double(big.width()) / big.height(), 0.01);
+  EXPECT_EQ(w->Frame().size(), big);  // the frame is kept whole, drawn smaller
+  const QImage shown = w->grab().toImage();
+  EXPECT_GT(shown.pixelColor(shown.width() - 1, shown.height() / 2).red(), 200);
+  EXPECT_LT(shown.pixelColor(shown.width() / 2, shown.height() / 2).red(), 50);
+  w->close();
 }
 
 class RunningPreviewTest : public ::testing::Test {
