@@ -29,7 +29,7 @@ inline constexpr std::array<TQueueColumnSpec, 9> kQueueColumns{{
     {"目标格式", 60},
     {"当前时间", 100},
     {"转换进度", 150},
-    {"状态", 64},
+    {"状态", 72},  // wide enough for "转换中..."
     {"输出文件", 130},
     {"剩余时间", 90},
 }};

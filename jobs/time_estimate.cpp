@@ -27,12 +27,6 @@ constexpr std::int64_t kMinSampleMs = 400;
 // more than this share of it, and at least kBandMinMs.
 constexpr double kBandShare = 0.08;
 constexpr std::int64_t kBandMinMs = 1000;
-// Cores one pipelined conversion keeps busy when it has the machine to
-// itself. bench_pipeline (d) on two idle cores: two files at once gave 1.11
-// times the throughput of one at a time, so one file alone used about
-// 2 / 1.11 = 1.8 cores. bench_time_estimate: an H.264 job beside an FLV one
-// made 1.3x, and 6x once alone.
-constexpr double kCoresOfOneJob = 1.8;
 
 // The part of a profile key before its first "/": the profile without the
 // detail that the key may add (the source's picture size, say).

@@ -26,6 +26,14 @@
 
 #include "jobs/job_id.h"
 
+// Cores one pipelined conversion keeps busy when it has the machine to
+// itself. bench_pipeline (d) on two idle cores: two files at once gave 1.11
+// times the throughput of one at a time (1.8 cores for one file alone), but
+// the mixed queue of bench_time_estimate, estimated again from recorded runs
+// (--replay), fits 1.2-1.3 on an idle machine and 1.8 or more on a loaded
+// one: 1.5 keeps the error of both within about 10 points of their best.
+inline constexpr double kCoresOfOneJob = 1.5;
+
 // Times in milliseconds; "now" is passed in so that tests need no clock.
 class TTimeEstimator {
  public:

@@ -209,8 +209,9 @@ struct TSample {
 // Runs the jobs `simultaneous` at a time in row order: each opens its files
 // for 300 ms (the engine reports 10 ms meanwhile), then reports every
 // 500 ms; the next row starts when a slot frees. With `cores` (> 0), a job
-// keeps at most 1.8 cores busy and the jobs share the cores evenly, so a
-// job beside another on two cores goes at 1 / 1.8 of its speed alone.
+// keeps at most kCoresOfOneJob cores busy and the jobs share the cores
+// evenly, so a job beside another on two cores goes at 1 / kCoresOfOneJob
+// of its speed alone.
 // Returns the run's shown remaining time every 100 ms and, in endMs, when
 // the run ended.
 std::vector<TSample> SimulateRun(TTimeEstimator& e, int simultaneous, int cores,
@@ -239,7 +240,8 @@ std::vector<TSample> SimulateRun(TTimeEstimator& e, int simultaneous, int cores,
   while (!running.empty()) {
     now += 100;
     const double share =
-        cores > 0 ? std::min(1.8, double(cores) / double(running.size())) / 1.8 : 1.0;
+        cores > 0 ? std::min(kCoresOfOneJob, double(cores) / double(running.size())) / kCoresOfOneJob
+                  : 1.0;
     for (auto it = running.begin(); it != running.end();) {
       const TSimJob& job = jobs[it->index];
       const std::int64_t age = now - it->startMs;
