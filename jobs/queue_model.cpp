@@ -89,13 +89,16 @@ void TQueueModel::SyncRows() {
     job.Target = row.Output;
     job.Output = row.Output;
     job.ProfileKey = ProfileKeyOf(row.OutputOptions);
-    if (row.OutputOptions.DurationMs > 0) {
-      job.SourceMs = row.OutputOptions.DurationMs;
-    } else if (!queue_.Running()) {
-      // Only for the whole run's estimate of the rows that still wait.
-      const std::optional<std::int64_t> us = ReadSourceDurationUs(queue_.Component(), row.Source);
-      if (us && *us > 0) job.SourceMs = *us / 1000;
-    }
+    if (row.OutputOptions.DurationMs > 0) job.SourceMs = row.OutputOptions.DurationMs;
+    // Only for the whole run's estimate of the rows that still wait: their
+    // length, and their picture size, by which rows of one profile differ.
+    if (!queue_.Running())
+      if (const std::optional<TSourceOutline> outline = ReadSourceOutline(queue_.Component(), row.Source)) {
+        if (job.SourceMs <= 0 && outline->DurationUs > 0) job.SourceMs = outline->DurationUs / 1000;
+        job.ProfileKey += row.OutputOptions.DisableVideo || outline->Width <= 0
+                              ? std::string("/sound")
+                              : "/" + std::to_string(outline->Width) + "x" + std::to_string(outline->Height);
+      }
     rows.push_back(std::move(job));
   }
   jobs_ = std::move(rows);

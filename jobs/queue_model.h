@@ -56,7 +56,9 @@ struct TJobState {
   // Target until the job ended in a run; then where its output is now
   // (empty: none is left).
   std::string Output;
-  std::string ProfileKey;  // jobs with alike speeds share it
+  // Jobs with alike speeds share it; "/WxH" (the source's pictures) or
+  // "/sound" after it tells rows of one profile apart.
+  std::string ProfileKey;
   std::int64_t SourceMs = -1;  // expected output length; < 0 unknown
   TRowStatus Status = rsReady;
   int Percent = -1;  // -1: no run has started since it was added

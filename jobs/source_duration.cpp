@@ -19,6 +19,28 @@ std::optional<std::int64_t> ReadSourceDurationUs(TFFmpegVCL& vcl, const std::str
   return duration == AV_NOPTS_VALUE ? -1 : duration;
 }
 
+std::optional<TSourceOutline> ReadSourceOutline(TFFmpegVCL& vcl, const std::string& source) {
+  TOptionSettings settings;
+  settings.SourceFileName = source;
+  const TInputOptions input = InputOptionsFor(settings);
+  const int task = vcl.AddInput(source, &input);
+  if (task < 0) return std::nullopt;
+  TSourceOutline outline;
+  if (const AVFormatContext* context = vcl.InputContext(task)) {
+    if (context->duration != AV_NOPTS_VALUE) outline.DurationUs = context->duration;
+    for (unsigned i = 0; i < context->nb_streams && outline.Width == 0; ++i) {
+      const AVStream* st = context->streams[i];
+      if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO ||
+          (st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        continue;
+      outline.Width = st->codecpar->width;
+      outline.Height = st->codecpar->height;
+    }
+  }
+  vcl.RemoveTask(task);
+  return outline;
+}
+
 std::optional<double> ReadSourceDisplayAspect(TFFmpegVCL& vcl, const std::string& source) {
   TOptionSettings settings;
   settings.SourceFileName = source;

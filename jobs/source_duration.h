@@ -13,6 +13,14 @@
 // source does not open. The task is removed again.
 std::optional<std::int64_t> ReadSourceDurationUs(TFFmpegVCL& vcl, const std::string& source);
 
+// What a source holds, read in one opening: its duration (-1 unknown) and
+// the size of its first picture stream that is not a cover (0x0: sound only).
+struct TSourceOutline {
+  std::int64_t DurationUs = -1;
+  int Width = 0, Height = 0;
+};
+std::optional<TSourceOutline> ReadSourceOutline(TFFmpegVCL& vcl, const std::string& source);
+
 // The shape of the source's first video picture as players show it (width /
 // height, sample aspect and display rotation applied); nullopt when the
 // source does not open or holds no picture. The task is removed again.

@@ -32,6 +32,29 @@ constexpr std::int64_t kBandMinMs = 1000;
 // detail that the key may add (the source's picture size, say).
 std::string_view KeyGroup(std::string_view key) { return key.substr(0, key.find('/')); }
 
+// The picture area a key's detail names ("15/640x480": 307200); 0 for a
+// sound-only row ("29/sound"), -1 when the key says nothing of it. Jobs of
+// another picture size convert at about the inverse ratio of their areas.
+double KeyPixels(std::string_view key) {
+  const std::size_t slash = key.find('/');
+  if (slash == std::string_view::npos) return -1;
+  const std::string detail(key.substr(slash + 1));
+  if (detail == "sound") return 0;
+  int width = 0, height = 0;
+  if (std::sscanf(detail.c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)
+    return -1;
+  return double(width) * height;
+}
+
+// How much a measured job's media counts toward the pace of a job of
+// `target` pixels, when both are known pictures: by the square root of the
+// ratio of the areas (recorded runs: an FLV row of 4 times the area went 2.8
+// times slower; parts of the work, the sound and the muxing, do not grow
+// with the area).
+double AreaScale(double measured, double target) {
+  return measured > 0 && target > 0 ? std::sqrt(measured / target) : 1;
+}
+
 }  // namespace
 
 // ---- The steady figure ------------------------------------------------
@@ -217,11 +240,17 @@ void TTimeEstimator::Measure(TJob& job, std::int64_t convertedMs, std::int64_t r
   job.SampleWorkMs = job.WorkMs;
 }
 
-TTimeEstimator::TPace TTimeEstimator::MeasuredPace(const std::string* profile, bool group) const {
+TTimeEstimator::TPace TTimeEstimator::MeasuredPace(const std::string* profile, bool group,
+                                                   double pixels) const {
   double media = 0, work = 0, opening = 0;
   int jobs = 0;
   for (const auto& [id, j] : jobs_) {
     if (profile && (group ? KeyGroup(j.Profile) != KeyGroup(*profile) : j.Profile != *profile)) continue;
+    // Sound-only rows go by sound-only rows, pictures by pictures, when
+    // the keys tell them apart.
+    const double own = KeyPixels(j.Profile);
+    if (pixels >= 0 && own >= 0 && (pixels == 0) != (own == 0)) continue;
+    const double scale = AreaScale(own, pixels);
     // A converting job counts once its own pace is known: before, its
     // rate is mostly the codecs filling up.
     const bool measured = j.Phase == phEnded || (j.Phase == phConverting && j.Pace > 0);
@@ -229,13 +258,13 @@ TTimeEstimator::TPace TTimeEstimator::MeasuredPace(const std::string* profile, b
     const double flowing = j.WorkMs - j.BaseWorkMs;
     if (flowing > 0 && j.ConvertedMs > j.BaseConvertedMs) {
       const double pace = double(j.ConvertedMs - j.BaseConvertedMs) / flowing;
-      media += double(j.ConvertedMs - j.BaseConvertedMs);
+      media += double(j.ConvertedMs - j.BaseConvertedMs) * scale;
       work += flowing;
       // The work before the first frames: opening the files.
       opening += std::max(0.0, j.BaseWorkMs - double(j.BaseConvertedMs) / pace);
     } else if (j.WorkMs > 0) {
       // Over too soon to tell the opening from the converting.
-      media += double(j.ConvertedMs);
+      media += double(j.ConvertedMs) * scale;
       work += j.WorkMs;
     } else {
       continue;
@@ -248,13 +277,17 @@ TTimeEstimator::TPace TTimeEstimator::MeasuredPace(const std::string* profile, b
 
 TTimeEstimator::TPace TTimeEstimator::PlannedPace(const TJob& job) const {
   if (job.Pace > 0) return {job.Pace, 0};
-  const TPace profile = MeasuredPace(&job.Profile, false);
+  const TPace profile = MeasuredPace(&job.Profile, false, -1);
   if (profile.Pace > 0) return profile;
-  const TPace group = MeasuredPace(&job.Profile, true);
+  const double pixels = KeyPixels(job.Profile);
+  const TPace group = MeasuredPace(&job.Profile, true, pixels);
   if (group.Pace > 0) return group;
-  // A waiting row may borrow the run's pace; a converting job of a new
-  // profile will soon have its own, which says more.
-  return job.Phase == phWaiting ? MeasuredPace(nullptr, false) : TPace{};
+  // A waiting row may borrow the run's pace (of rows of its kind when there
+  // are some); a converting job of a new profile will soon have its own,
+  // which says more.
+  if (job.Phase != phWaiting) return {};
+  const TPace kind = MeasuredPace(nullptr, false, pixels);
+  return kind.Pace > 0 ? kind : MeasuredPace(nullptr, false, -1);
 }
 
 double TTimeEstimator::WorkLeft(const TJob& job, std::int64_t runMs) const {

@@ -28,11 +28,11 @@
 
 // Cores one pipelined conversion keeps busy when it has the machine to
 // itself. bench_pipeline (d) on two idle cores: two files at once gave 1.11
-// times the throughput of one at a time (1.8 cores for one file alone), but
-// the mixed queue of bench_time_estimate, estimated again from recorded runs
-// (--replay), fits 1.2-1.3 on an idle machine and 1.8 or more on a loaded
-// one: 1.5 keeps the error of both within about 10 points of their best.
-inline constexpr double kCoresOfOneJob = 1.5;
+// times the throughput of one at a time, so one file alone used about
+// 2 / 1.11 = 1.8 cores. Recorded runs of bench_time_estimate estimated
+// again (--replay) agree: with pictures of other sizes scaled, 1.8 gave the
+// lowest error over an idle and a loaded machine together.
+inline constexpr double kCoresOfOneJob = 1.8;
 
 // Times in milliseconds; "now" is passed in so that tests need no clock.
 class TTimeEstimator {
@@ -116,8 +116,10 @@ class TTimeEstimator {
   };
   // Over the measured jobs of the key `profile`, or of its group (the part
   // before "/"), or of every job when null; unknown when none has been
-  // measured yet.
-  TPace MeasuredPace(const std::string* profile, bool group) const;
+  // measured yet. With `pixels` (>= 0, the picture area of the job planned
+  // for; 0: sound only) only jobs of that kind count, their media scaled by
+  // the ratio of the areas.
+  TPace MeasuredPace(const std::string* profile, bool group, double pixels) const;
   // The pace to plan with for a job still to convert: its own, else its
   // key's, else its key group's, else (waiting rows only) the run's;
   // unknown: none.

@@ -139,6 +139,43 @@ TEST(TimeEstimate, WaitingRowsTakeTheSpeedOfTheirProfileElseTheRunsOnTheFreeSlot
   }
 }
 
+// Keys that name the source's pictures ("/640x480") or sound only
+// ("/sound"): a row of another picture size goes at the square root of the
+// ratio of the areas, and a row of an unmeasured profile takes the pace of
+// the rows of its kind.
+TEST(TimeEstimate, WaitingRowsOfOtherPictureSizesAndKindsAreScaled) {
+  const struct {
+    const char* why;
+    std::string profile;
+    std::int64_t totalMs;
+    std::int64_t expectedMs;
+  } cases[] = {
+      {"its profile and size: 2x", "p/640x480", 30000, 2000 + 15000},
+      {"its profile, three times the area: 2x / sqrt(3)", "p/1280x720", 30000,
+       2000 + std::llround(30000 / (2 / std::sqrt(3.0)))},
+      {"an unmeasured profile, a quarter of the area: the pictures' 2x * 2", "r/320x240", 30000,
+       2000 + 7500},
+      {"an unmeasured profile, sound only: the sound's 8x", "r/sound", 80000, 2000 + 10000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    TTimeEstimator e = FixedShares();
+    e.SetSimultaneous(2);
+    e.AddJob(1, "p/640x480", 20000);
+    e.AddJob(2, "s/sound", 40000);
+    e.AddJob(3, c.profile, c.totalMs);
+    e.JobStarted(1, 0);
+    e.JobStarted(2, 0);
+    for (std::int64_t t = 500; t <= 3000; t += 500) {
+      e.JobProgress(1, 2 * t, 20000, t);
+      e.JobProgress(2, 8 * t, 40000, t);
+    }
+    // The sound row ends at 5 s, when the third starts; the first ends at 10 s.
+    EXPECT_NEAR(double(e.RunRemainingMs(3000)), double(std::max<std::int64_t>(7000, c.expectedMs)),
+                50);
+  }
+}
+
 TEST(TimeEstimate, WaitingRowsAlsoNeedTheTimeTheirProfileTakesToOpenFiles) {
   TTimeEstimator e = FixedShares();
   e.AddJob(1, "p", 20000);
