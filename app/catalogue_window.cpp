@@ -69,10 +69,10 @@ TForm7::TForm7(TOptionSettings& settings, IUserPrompts& prompts, QWidget* parent
 
   suiButton1 = new QPushButton(QStringLiteral("下一步"), this);
   suiButton2 = new QPushButton(QStringLiteral("取消"), this);
-  for (QPushButton* button : {suiButton1, suiButton2}) {
-    button->setAutoDefault(false);
-    button->setMinimumSize(88, 28);
-  }
+  for (QPushButton* button : {suiButton1, suiButton2}) button->setMinimumSize(88, 28);
+  // Enter goes on with the selected profile, as a double click does (the
+  // list passes Enter on); on a focused button it presses that button.
+  suiButton1->setDefault(true);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -1,6 +1,8 @@
 // Settings of the main window: the output folder in system.ini and the
 // skins.
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 
 #include "app/main_window.h"
@@ -27,8 +29,11 @@ void TForm1::Button16Click() {
 }
 
 void TForm1::suiButton3Click() {
+  // The picker opens where the outputs go now; the home folder when that
+  // folder has gone since.
+  const QString start = QFileInfo(outputDir_).isDir() ? outputDir_ : QDir::homePath();
   const QString folder = QFileDialog::getExistingDirectory(
-      this, QString::fromUtf8(kFolderPickerTitle), QString(), QFileDialog::ShowDirsOnly);
+      this, QString::fromUtf8(kFolderPickerTitle), start, QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return;  // cancelled
   SetOutputFolder(folder);
   Button16Click();

@@ -135,12 +135,10 @@ void TForm8::BuildWidgets() {
   suiButton2 = new QPushButton(QStringLiteral("取消"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  for (QPushButton* button : {suiButton1, suiButton2, suiButton3}) {
-    // Enter in a time field must not press a button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    button->setMinimumSize(88, 28);
-  }
+  for (QPushButton* button : {suiButton1, suiButton2, suiButton3}) button->setMinimumSize(88, 28);
+  // Enter is "确定" wherever no control takes it itself (an open list takes
+  // it to choose an item); on a focused button it presses that button.
+  suiButton1->setDefault(true);
   buttons->addWidget(suiButton1);
   buttons->addWidget(suiButton2);
 

@@ -190,6 +190,9 @@ QString TIniFile::ReadString(const QString& section, const QString& key,
 }
 
 bool TIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  // A line break would end the line inside the value: the rest would read
+  // back as another value, or as a stray line.
+  if (value.contains('\n') || value.contains('\r')) return false;
   std::optional<TFileText> loaded = Load(path_);
   if (!loaded && Exists()) return false;  // unreadable: do not replace what we cannot keep
   TFileText file = loaded ? std::move(*loaded) : TFileText{};

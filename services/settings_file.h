@@ -36,7 +36,8 @@ class TIniFile {
   // replaced whole (written beside it and renamed), so a failed write leaves
   // the old file. A value that would not read back as written (blanks at
   // either end, or quotes around it) is stored in double quotes. False on
-  // failure, also when the file exists and cannot be read.
+  // failure, also when the file exists and cannot be read, and for a value
+  // holding a line break (no line can keep it; nothing is written).
   bool WriteString(const QString& section, const QString& key, const QString& value);
 
  private:

@@ -24,6 +24,7 @@ QString DefaultOutputFolder();
 // stored when the file can be written. defaultFolder is DefaultOutputFolder()
 // unless a test passes its own.
 QString ReadOutputFolder(TIniFile& ini, const QString& defaultFolder);
-// Stores folder when it is an existing folder; false otherwise (nothing
-// written) or when the file cannot be written.
+// Stores folder, its name exactly (blanks at either end included), when it
+// is an existing folder; false otherwise (nothing written), when the file
+// cannot be written or when no line can hold the name (a line break in it).
 bool WriteOutputFolder(TIniFile& ini, const QString& folder);

@@ -163,6 +163,50 @@ TEST_F(CatalogueTest, ADoubleClickAnywhereInTheListGoesOn) {
   EXPECT_FALSE(script.Stuck());
 }
 
+// Enter in the list is "下一步", as a double click is: it goes on with the
+// selected profile, or tells the user to choose one and stays.
+TEST_F(CatalogueTest, EnterInTheListGoesOnWithTheSelectedProfile) {
+  struct {
+    const char* Name;
+    int Row;  // -1: nothing selected
+  } const cases[] = {{"a profile selected", 9}, {"nothing selected", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TAnsweringPrompts told;
+    TForm7 window{settings, told};
+    window.SetOptionsDialog(&options);
+    int profileInDialog = 0;
+    TModalScript script;
+    script.When(window, [&] {
+      QListWidget& list = *window.suiListView1;
+      if (c.Row < 0)
+        list.clearSelection();
+      else
+        list.setCurrentRow(c.Row);
+      QTest::keyClick(&list, Qt::Key_Return);
+      // Going on hides the catalogue; staying leaves it for "取消".
+      EXPECT_EQ(window.isVisible(), c.Row < 0);
+      if (window.isVisible()) window.suiButton2Click();
+    });
+    if (c.Row >= 0) {
+      script.When(options, [&] {
+        profileInDialog = settings.ProfileIndex;
+        options.suiButton1Click();
+      });
+    }
+    EXPECT_EQ(window.ChooseProfile(), c.Row >= 0);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(script.Stuck());
+    if (c.Row >= 0) {
+      EXPECT_EQ(profileInDialog, c.Row + 1);
+      EXPECT_TRUE(told.Told.empty());
+    } else {
+      ASSERT_EQ(told.Told.size(), 1u);
+      EXPECT_EQ(told.Told[0].Text, QStringLiteral("请选择一个要转换的类型！"));
+    }
+  }
+}
+
 // The lettering inside the profile pictures is dark; every look keeps the
 // ground behind a picture light enough to read it.
 TEST_F(CatalogueTest, TheLetteringInThePicturesIsLegibleInEveryLook) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QAbstractItemView>
+#include <functional>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -285,6 +287,65 @@ TEST_F(OptionsDialogTest, TimeFieldsTakeDigitsOnly) {
   QTest::keyClick(field, Qt::Key_Backspace);
   EXPECT_EQ(field->text(), QStringLiteral("1"));
   EXPECT_EQ(prompts.Told.size(), 1u);
+}
+
+// Enter is "确定" wherever the focus is, a time field included, but on a
+// focused button, which it presses; an open list takes Enter to choose an
+// item and the dialog stays.
+TEST_F(OptionsDialogTest, EnterConfirmsUnlessAControlTakesIt) {
+  struct {
+    const char* Name;
+    std::function<QWidget*(TForm8&)> Target;
+    int Result;
+  } const cases[] = {
+      {"a list", [](TForm8& d) -> QWidget* { return d.suiComboBox2; }, QDialog::Accepted},
+      {"a filter box", [](TForm8& d) -> QWidget* { return d.suiCheckBox3; }, QDialog::Accepted},
+      {"the source box", [](TForm8& d) -> QWidget* { return d.suiEdit1; }, QDialog::Accepted},
+      {"a time field", [](TForm8& d) -> QWidget* { return d.TimeFields[5]; }, QDialog::Accepted},
+      {"the focused 取消", [](TForm8& d) -> QWidget* { return d.suiButton2; }, QDialog::Rejected},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    settings = TOptionSettings{};
+    settings.SourceFileName = dir->File("clip.avi");
+    settings.ProfileIndex = 1;
+    dialog.ResetCutBox(true);
+    TModalScript script;
+    script.When(dialog, [&] {
+      dialog.suiCheckBox1->setChecked(true);
+      dialog.suiCheckBox1Click();  // the stop time reads the source's 3 seconds
+      QTest::keyClick(c.Target(dialog), Qt::Key_Return);
+    });
+    EXPECT_EQ(dialog.exec(), c.Result);
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(script.Stuck());
+    EXPECT_TRUE(prompts.Told.empty());
+    // Confirmed: the cut window was taken; cancelled: nothing was.
+    EXPECT_EQ(settings.CutMode, c.Result == QDialog::Accepted ? kCutModeSelect : kCutModeNoSelect);
+  }
+
+  // An open list: Enter chooses the item under the cursor; the next Enter,
+  // with the list closed, confirms that choice.
+  settings.ProfileIndex = 1;
+  QString chosen;
+  TModalScript script;
+  script.When(dialog, [&] {
+    QComboBox* rates = dialog.suiComboBox2;
+    rates->showPopup();
+    ASSERT_TRUE(rates->view()->isVisible());
+    QTest::keyClick(rates->view(), Qt::Key_Down);
+    chosen = rates->view()->currentIndex().data().toString();
+    QTest::keyClick(rates->view(), Qt::Key_Return);
+    EXPECT_FALSE(rates->view()->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(rates->currentText(), chosen);
+    QTest::keyClick(rates, Qt::Key_Return);
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+  EXPECT_TRUE(script.Done());
+  // The item after the profile's "816 kbps(高质量)".
+  EXPECT_EQ(chosen, QStringLiteral("1200 kbps(很高质量)"));
+  EXPECT_EQ(settings.VideoBitRate, 1200000);
 }
 
 TEST_F(OptionsDialogTest, CutBoxFollowsTheAddKind) {

@@ -145,6 +145,47 @@ void Put(const std::string& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
+// Folder names are kept exactly: blanks at the end, quotes and the file's
+// own marks read back as they were written, and no other folder is made on
+// the way.
+TEST(OutputFolder, OddFolderNamesReadBackExactly) {
+  const char* names[] = {
+      "out ", " out  ", "out\t", "输出 ",  // blanks the file's reader would trim
+      "'out '", "out\"", "a=b", "[out]", ";out",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const QString folder = Q(dir.File("p/" + std::string(name)));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    TIniFile ini(Q(dir.File("system.ini")));
+    ASSERT_TRUE(WriteOutputFolder(ini, folder));
+    EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), folder);
+    EXPECT_EQ(QDir(Q(dir.File("p"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{Q(name)});
+    EXPECT_FALSE(QFileInfo::exists(Q(dir.File("Video_Directory"))));
+  }
+}
+
+// A line break cannot live on one line: such a folder is used for the run
+// but not stored, and the file keeps the folder stored before.
+TEST(OutputFolder, AFolderNameWithALineBreakIsNotStored) {
+  for (const char* name : {"a\nb", "a\r", "\nout", "a\r\nOutPath=/tmp"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    const QString before = Q(dir.File("before"));
+    const QString odd = Q(dir.File(name));
+    ASSERT_TRUE(QDir().mkpath(before));
+    ASSERT_TRUE(QDir().mkpath(odd));
+    TIniFile ini(Q(dir.File("system.ini")));
+    ASSERT_TRUE(WriteOutputFolder(ini, before));
+    const QByteArray stored = Bytes(dir.File("system.ini"));
+    EXPECT_FALSE(WriteOutputFolder(ini, odd));
+    EXPECT_EQ(Bytes(dir.File("system.ini")), stored);
+    EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), before);
+  }
+}
+
 // Bytes that decode neither as UTF-8 nor as GB18030.
 const QByteArray kUndecodable = "\xff\xfe\x80";
 
