@@ -14,7 +14,11 @@ constexpr std::string_view kSupported[] = {
     "NSV",  "MP3", "AAC",  "WAV", "WMA",  "CDA",  "SWF",  "FLAC", "M4A",  "MID",
     "MKA",  "MP2", "MPA",  "MPC", "APE",  "OFR",  "OGG",  "RA",   "WV",   "TTA",
     "AC3",  "DTS", "DV",   "m4v", "3g2",  "mkv",  "dv",   "yuv",  "h261", "h264",
-    "mjpeg", "dif", "m4v", "3gpp", "3gp2", "qt"};
+    "mjpeg", "dif", "m4v", "3gpp", "3gp2", "qt",
+    // Sources common today: web and phone video and sound, camcorder and
+    // broadcast streams. Lower case, as the list above spells its later
+    // entries, for dialogs that match masks by case.
+    "webm", "opus", "amr", "m4a", "ts", "m2ts", "mts"};
 
 struct TFilterRow {
   const char* Label;

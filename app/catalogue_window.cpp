@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <array>
+#include <iterator>
 
 #include "app/add_prompts.h"
 #include "app/add_window_look.h"
@@ -20,8 +20,9 @@
 
 namespace {
 
-// The catalogue's icon list; a profile names its picture by position.
-constexpr std::array<const char*, 38> kIconFiles = {
+// The catalogue's icon list; a profile names its picture by position. The
+// list grows with the profiles: an index without a picture shows none.
+constexpr const char* kIconFiles[] = {
     "00_pc_avi",      "01_mp4_player_avi", "02_dvd_player_avi", "03_psp",
     "04_ps3",         "05_ipod_video",     "06_ipod_touch",     "07_iphone",
     "08_apple_tv",    "09_phone_3gp",      "10_symbian_mp4",    "11_phone_mp4",
@@ -31,10 +32,11 @@ constexpr std::array<const char*, 38> kIconFiles = {
     "24_wmv",         "25_phone_3g2",      "26_mp3",            "27_wma",
     "28_aac",         "29_ac3",            "30_ogg",            "31_mp2",
     "32_cd_wav",      "33_flac",           "34_rm_audio",       "35_amr",
-    "36_mjpeg",       "37_asf"};
+    "36_mjpeg",       "37_asf",            "38_hevc_mp4",       "39_webm",
+    "40_av1",         "41_h264_mp4",       "42_remux",          "43_opus"};
 
 QIcon ProfileIcon(int icon) {
-  if (icon < 0 || icon >= int(kIconFiles.size())) return {};
+  if (icon < 0 || icon >= int(std::size(kIconFiles))) return {};
   return QIcon(QStringLiteral(":/icons/profiles/%1.svg").arg(QLatin1String(kIconFiles[icon])));
 }
 

@@ -1,4 +1,4 @@
-// TForm7, the profile catalogue: the 38 target profiles as large icons.
+// TForm7, the profile catalogue: the target profiles as large icons.
 // The main window shows it modally when files are added (ChooseProfile);
 // "下一步" leads on to the option settings dialog, whose "确定" ends both
 // and whose "取消" comes back here.

@@ -1,4 +1,4 @@
-// The profile catalogue as text: the list of the 38 profiles and one
+// The profile catalogue as text: the list of every profile and one
 // profile's lists with their items.
 #pragma once
 

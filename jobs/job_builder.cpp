@@ -3,6 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include "profiles/profile_catalogue.h"
 
 namespace {
@@ -20,6 +24,29 @@ std::string OpenFailureMessage(const std::string& source, IFrameServerRegistrati
   if (IsFrameServerScript(source) && frameServer.Register())
     return std::string(kFrameServerRegisteredMessage);
   return std::string(kUnrecognizedFileMessage) + source;
+}
+
+// With streams copied, each kind of the source that holds more than one
+// stream (cover pictures aside): its name and count; empty when none does.
+std::string SurplusCopiedStreams(TFFmpegVCL& vcl, int task, const TOptionSettings& s) {
+  if (s.VideoCodec != "copy" && s.AudioCodec != "copy") return {};
+  const AVFormatContext* context = vcl.InputContext(task);
+  if (!context) return {};
+  constexpr std::pair<AVMediaType, std::string_view> kKinds[] = {
+      {AVMEDIA_TYPE_VIDEO, "视频流"},
+      {AVMEDIA_TYPE_AUDIO, "音频流"},
+      {AVMEDIA_TYPE_SUBTITLE, "字幕流"},
+  };
+  for (const auto& [type, name] : kKinds) {
+    int count = 0;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+      const AVStream* st = context->streams[i];
+      if (st->codecpar->codec_type == type && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC))
+        ++count;
+    }
+    if (count > 1) return std::string(name) + " " + std::to_string(count);
+  }
+  return {};
 }
 
 }  // namespace
@@ -45,6 +72,16 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
     result.Reason = vcl.LastErrorMessage;
     log.AddMessage(std::string(kOpenFailedLogPrefix) + result.Reason);
     result.UserMessage = OpenFailureMessage(source, frameServer);
+    return result;
+  }
+
+  if (const std::string surplus = SurplusCopiedStreams(vcl, result.Task, settings);
+      !surplus.empty()) {
+    vcl.RemoveTask(result.Task);
+    result.Outcome = aoOutputRefused;
+    result.Reason = std::string(kCopyOneStreamPerKindMessage) + surplus;
+    result.Task = -1;
+    log.AddMessage(std::string(kCannotConvertLogPrefix) + result.Reason);
     return result;
   }
 

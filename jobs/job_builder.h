@@ -23,6 +23,11 @@ inline constexpr std::string_view kAddedLogLine = "装入成功.";
 inline constexpr std::string_view kFrameServerRegisteredMessage =
     "该文件类型注册成功！请重新加入该文件即可！";
 inline constexpr std::string_view kUnrecognizedFileMessage = "无法识别的音频或视频文件！";
+// Copying streams carries one stream of each kind; a source with more is
+// refused rather than losing the rest without a word. The kind and the
+// count follow.
+inline constexpr std::string_view kCopyOneStreamPerKindMessage =
+    "不重新编码时每类只能复制一条流，源文件的这类流有多条: ";
 
 enum TAddOutcome : int {
   aoAdded,

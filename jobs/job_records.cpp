@@ -84,5 +84,6 @@ TOutputOptions OutputOptionsFor(const TOptionSettings& s, const std::string& out
   if (mode == amOneFile && s.CutMode == kCutModeSelect) out.DurationMs = s.RecordTime;
   if (!s.Target.empty()) out.Target = TargetNumber(s.Target);
   out.TargetNorm = NormNumber(s.Norm);
+  out.ExtOptions = s.EncoderOptions;
   return out;
 }

@@ -82,7 +82,7 @@ struct TField {
   std::variant<TTextField, TSettingsText, TSettingsInt, TSettingsBool> Member;
 };
 
-const std::array<TField, 24> kFields{{
+const std::array<TField, 25> kFields{{
     {"output-dir", &TJournalRow::OutputDir},
     {"output", &TJournalRow::Output},
     {"profile", &TOptionSettings::ProfileIndex},
@@ -107,6 +107,7 @@ const std::array<TField, 24> kFields{{
     {"cut-mode", &TOptionSettings::CutMode},
     {"start", &TOptionSettings::StartTime},
     {"record", &TOptionSettings::RecordTime},
+    {"encoder-options", &TOptionSettings::EncoderOptions},
 }};
 
 constexpr std::array<std::string_view, 4> kStateNames{"waiting", "finished", "failed", "stopped"};

@@ -170,6 +170,7 @@
   X(avcodec_find_encoder) \
   X(avcodec_find_encoder_by_name) \
   X(avcodec_flush_buffers) \
+  X(avcodec_find_best_pix_fmt_of_list) \
   X(avcodec_free_context) \
   X(avcodec_get_class) \
   X(avcodec_get_name) \

@@ -1,7 +1,8 @@
 // The fixed item sets of the option settings dialog, items in the
 // order given there, texts in UTF-8 exactly as listed (blanks included). Sets
 // derived from others (B6, R6, F6, F7, F8, AB6, S3) are written out here;
-// the tests check them against their definitions.
+// the tests check them against their definitions. The sets from VE10 on serve
+// the profiles of today's formats (39..44).
 #pragma once
 
 #include <span>
@@ -14,7 +15,9 @@ struct TItemSet {
 
 // Video encoders VE1..VE9, video bit rates B1..B8, resolutions R1..R6, frame rates
 // F1..F8, audio encoders A1..A5, audio bit rates AB1..AB8 (kbit/s), sample rates
-// S1..S7 (Hz), aspect X1, channels C1, volume VOL1.
+// S1..S7 (Hz), aspect X1, channels C1, volume VOL1; for today's formats video
+// encoders VE10..VE12, quality-or-bit-rate B9, resolutions R7, frame rates F9,
+// audio bit rates AB9, sample rates S8, aspect X2, channels C2.
 inline constexpr std::string_view kVE1Items[] = {
     "Divx 5 视频压缩器", "MPEG4 视频压缩器", "XviD 视频压缩器1", "XviD 视频压缩器2", "Divx 视频压缩器",
     "Mjpeg 视频压缩器", "H264/AVC高清视频压缩器",
@@ -324,11 +327,69 @@ inline constexpr std::string_view kVOL1Items[] = {
 };
 inline constexpr TItemSet kVOL1{"VOL1", kVOL1Items};
 
+// ---- Today's formats --------------------------------------------------------
+
+// Encoder items of today's formats, shared with the mapping tables.
+inline constexpr std::string_view kHevcEncoderItem = "H.265/HEVC视频压缩器";
+inline constexpr std::string_view kH264EncoderItem = "H264/AVC高清视频压缩器";
+inline constexpr std::string_view kVp9EncoderItem = "VP9视频压缩器";
+inline constexpr std::string_view kSvtAv1EncoderItem = "AV1视频压缩器(SVT-AV1)";
+inline constexpr std::string_view kAomAv1EncoderItem = "AV1视频压缩器(libaom)";
+
+inline constexpr std::string_view kVE10Items[] = {kHevcEncoderItem, kH264EncoderItem};
+inline constexpr TItemSet kVE10{"VE10", kVE10Items};
+
+inline constexpr std::string_view kVE11Items[] = {kVp9EncoderItem, kSvtAv1EncoderItem};
+inline constexpr TItemSet kVE11{"VE11", kVE11Items};
+
+inline constexpr std::string_view kVE12Items[] = {kSvtAv1EncoderItem, kAomAv1EncoderItem};
+inline constexpr TItemSet kVE12{"VE12", kVE12Items};
+
+// Quality items first (each encoder's constant-quality mode), then bit rates.
+inline constexpr std::string_view kQualityItems[] = {"高画质", "标准画质", "节省空间"};
+inline constexpr std::string_view kB9Items[] = {
+    kQualityItems[0], kQualityItems[1], kQualityItems[2], "500 kbps", "1000 kbps", "2000 kbps",
+    "4000 kbps", "8000 kbps", "16000 kbps",
+};
+inline constexpr TItemSet kB9{"B9", kB9Items};
+
+// Heights that are limits: a smaller source keeps its size.
+inline constexpr std::string_view kR7Items[] = {
+    "保持原分辨率", "2160p (不放大)", "1080p (不放大)", "720p (不放大)", "480p (不放大)",
+};
+inline constexpr TItemSet kR7{"R7", kR7Items};
+
+inline constexpr std::string_view kKeepFrameRateItem = "保持原帧率";
+inline constexpr std::string_view kF9Items[] = {
+    kKeepFrameRateItem, "23.976", "24", "25", "29.97", "30", "50", "59.94", "60",
+};
+inline constexpr TItemSet kF9{"F9", kF9Items};
+
+inline constexpr std::string_view kAB9Items[] = {
+    "64", "96", "128", "160", "192", "256", "320",
+};
+inline constexpr TItemSet kAB9{"AB9", kAB9Items};
+
+inline constexpr std::string_view kKeepSampleRateItem = "保持原采样率";
+inline constexpr std::string_view kS8Items[] = {kKeepSampleRateItem, "48000"};
+inline constexpr TItemSet kS8{"S8", kS8Items};
+
+inline constexpr TItemSet kX2{"X2", kX1KeepItems};
+
+inline constexpr std::string_view kKeepChannelsItem = "保持原声道";
+inline constexpr std::string_view kC2Items[] = {kKeepChannelsItem, "立体声"};
+inline constexpr TItemSet kC2{"C2", kC2Items};
+
+// The single items of the re-wrapping profile.
+inline constexpr std::string_view kCopyVideoItem = "直接复制视频流(不重新编码)";
+inline constexpr std::string_view kCopyAudioItem = "直接复制音频流(不重新编码)";
+inline constexpr std::string_view kKeepBitRateItem = "保持原比特率";
+
 // Every set, in the dialog's order.
 inline constexpr const TItemSet* kAllItemSets[] = {
     &kVE1, &kVE2, &kVE3, &kVE4, &kVE5, &kVE6, &kVE7, &kVE8, &kVE9, &kB1, &kB2, &kB3,
     &kB4, &kB5, &kB6, &kB7, &kB8, &kR1, &kR2, &kR3, &kR4, &kR5, &kR6, &kF1, &kF2, &kF3,
     &kF4, &kF5, &kF6, &kF7, &kF8, &kA1, &kA2, &kA3, &kA4, &kA5, &kAB1, &kAB2, &kAB3,
     &kAB4, &kAB5, &kAB6, &kAB7, &kAB8, &kS1, &kS2, &kS3, &kS4, &kS5, &kS6, &kS7, &kX1,
-    &kC1, &kVOL1,
+    &kC1, &kVOL1, &kVE10, &kVE11, &kVE12, &kB9, &kR7, &kF9, &kAB9, &kS8, &kX2, &kC2,
 };

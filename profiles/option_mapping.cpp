@@ -11,19 +11,35 @@ namespace {
 constexpr TTextMapping kChannelMappings[] = {
     {"立体声", "2"},
     {"单声道", "1"},
+    {kKeepChannelsItem, ""},
 };
 
 // Items not listed are copied as they read.
 constexpr TTextMapping kSampleRateMappings[] = {
     {"自动音频采样率", "AUTO"},
+    {kKeepSampleRateItem, ""},
 };
 constexpr TTextMapping kResolutionMappings[] = {
     {"保持原分辨率", ""},
     {"无", ""},
+    {kR7Items[1], ""},
+    {kR7Items[2], ""},
+    {kR7Items[3], ""},
+    {kR7Items[4], ""},
+};
+// Height limits: the scaler runs only as far down as the item says, so a
+// smaller source keeps its size; the width follows the shape, kept even
+// (and the height too) for the 4:2:0 encoders.
+constexpr TTextMapping kResolutionLimitMappings[] = {
+    {kR7Items[1], "scale=-2:'min(2160,trunc(ih/2)*2)'"},
+    {kR7Items[2], "scale=-2:'min(1080,trunc(ih/2)*2)'"},
+    {kR7Items[3], "scale=-2:'min(720,trunc(ih/2)*2)'"},
+    {kR7Items[4], "scale=-2:'min(480,trunc(ih/2)*2)'"},
 };
 constexpr TTextMapping kFrameRateMappings[] = {
     {"保持原帧速率", ""},
     {"无", ""},
+    {kKeepFrameRateItem, ""},
 };
 
 constexpr TTextMapping kAspectMappings[] = {
@@ -59,6 +75,57 @@ constexpr TVideoEncoderMapping kVideoEncoderMappings[] = {
     {"NTSC_SVCD视频压缩器",       "",           "",     "",    "svcd", "NTSC", "_NTSC.mpg"},
     {"PAL_VCD视频压缩器",         "",           "",     "",    "vcd",  "PAL",  "_PAL.mpg"},
     {"NTSC_VCD视频压缩器",        "",           "",     "",    "vcd",  "NTSC", "_NTSC.mpg"},
+    // Today's formats. HEVC in MP4 is tagged "hvc1" (parameter sets in the
+    // sample description), the tag that the widest range of players accepts.
+    {kHevcEncoderItem,            "libx265",    "hvc1", "",    "",     "",     ""},
+    {kVp9EncoderItem,             "libvpx-vp9", "",     "",    "",     "",     ""},
+    {kSvtAv1EncoderItem,          "libsvtav1",  "",     "",    "",     "",     ""},
+    {kAomAv1EncoderItem,          "libaom-av1", "",     "",    "",     "",     ""},
+    {kCopyVideoItem,              "copy",       "",     "",    "",     "",     ""},
+};
+
+// Speed and constant-quality settings of the encoders of today's formats, as
+// option-list lines. Speeds are chosen for a machine of two cores; their
+// comparison with other converters belongs to bench/ and is still to be run:
+//  - libx264: the library's own preset (medium);
+//  - libx265 "fast", one step quicker than its default "medium";
+//  - libvpx-vp9 cpu-used 4 with row threads, so both cores work even on a
+//    picture of one tile column;
+//  - libsvtav1 preset 8, the slowest of the quick presets 8..10;
+//  - libaom-av1 cpu-used 6 with row threads: the slower second choice.
+// Measured so far only on the tests' 2 s 320x240 clip: its six conversions
+// of profiles 39..44 took 3.6 s with these lines, 44 s without them.
+// H.264 is kept at 8-bit 4:2:0, what every player decodes; the others keep
+// a deep source's depth (the engine keeps the source's pixel format where
+// the encoder lists it, else takes the listed one nearest it). HDR sources
+// are not tone-mapped: with H.264 they are only converted to 8 bits.
+// Quality columns follow kQualityItems: 高画质, 标准画质, 节省空间; with no bit
+// rate given each runs its constant-quality mode.
+struct TEncoderTuning {
+  std::string_view Codec;
+  std::string_view Always;  // lines given whenever the encoder is chosen
+  std::array<std::string_view, std::size(kQualityItems)> Quality;
+};
+constexpr TEncoderTuning kEncoderTunings[] = {
+    {"libx264", "pix_fmt=yuv420p", {"crf=18", "crf=23", "crf=28"}},
+    {"libx265", "preset=fast", {"crf=22", "crf=26", "crf=30"}},
+    {"libvpx-vp9", "cpu-used=4\nrow-mt=1", {"crf=24", "crf=31", "crf=38"}},
+    {"libsvtav1", "preset=8", {"crf=28", "crf=35", "crf=42"}},
+    {"libaom-av1", "cpu-used=6\nrow-mt=1", {"crf=28", "crf=35", "crf=42"}},
+};
+
+// Lines a profile of today's formats always gives: MP4 with its index (moov)
+// in front, so that playback over the network starts before the download
+// ends; re-wrapping copies the subtitles too (the engine would otherwise
+// convert text subtitles to the container's default format).
+struct TProfileOptions {
+  int Profile;
+  std::string_view Lines;
+};
+constexpr TProfileOptions kProfileOptions[] = {
+    {39, "movflags=+faststart"},
+    {42, "movflags=+faststart"},
+    {43, "scodec=copy"},
 };
 
 constexpr TVideoFilterMapping kVideoFilterMappings[] = {
@@ -85,6 +152,8 @@ constexpr TTextMapping kAudioEncoderMappings[] = {
     // for the two Windows Media Audio encoders.
     {"ASF音频编码器1", "wmav2"},
     {"ASF音频编码器2", "wmav1"},
+    {"Opus音频编码器", "libopus"},
+    {kCopyAudioItem, "copy"},
 };
 
 // 256 × the factor the item names, rounded to the nearest integer.
@@ -157,6 +226,7 @@ std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
 std::span<const TTextMapping> ChannelMappings() { return kChannelMappings; }
 std::span<const TTextMapping> SampleRateMappings() { return kSampleRateMappings; }
 std::span<const TTextMapping> ResolutionMappings() { return kResolutionMappings; }
+std::span<const TTextMapping> ResolutionLimitMappings() { return kResolutionLimitMappings; }
 std::span<const TTextMapping> FrameRateMappings() { return kFrameRateMappings; }
 std::span<const TTextMapping> AspectMappings() { return kAspectMappings; }
 std::span<const TTextMapping> AudioEncoderMappings() { return kAudioEncoderMappings; }
@@ -181,14 +251,14 @@ std::string VideoFilterChain(const std::array<bool, kVideoFilterCount>& ticked) 
 }
 
 std::optional<int> VideoBitRateOf(std::string_view item) {
-  if (item == kNoneItem) return kBitRateNotSet;
+  if (item == kNoneItem || item == kKeepBitRateItem || QualityLevelOf(item)) return kBitRateNotSet;
   const std::size_t kbps = item.find("kbps");
   if (kbps == std::string_view::npos) return std::nullopt;
   return IntegerKbps(item.substr(0, kbps));
 }
 
 std::optional<int> AudioBitRateOf(std::string_view item) {
-  if (item == kAutoAudioBitRateItem) return kBitRateNotSet;
+  if (item == kAutoAudioBitRateItem || item == kKeepBitRateItem) return kBitRateNotSet;
   const std::size_t dot = item.find('.');
   if (dot == std::string_view::npos) return IntegerKbps(item);
   // Decimal: digits "." digits, × 1000, rounded half up.
@@ -202,6 +272,30 @@ std::optional<int> AudioBitRateOf(std::string_view item) {
   for (std::size_t i = 0; i < frac.size() && i < 3; ++i, scale /= 10) value += (frac[i] - '0') * scale;
   if (frac.size() > 3 && frac[3] >= '5') ++value;
   return KbpsToBps(value);
+}
+
+std::optional<std::size_t> QualityLevelOf(std::string_view item) {
+  for (std::size_t i = 0; i < std::size(kQualityItems); ++i)
+    if (kQualityItems[i] == item) return i;
+  return std::nullopt;
+}
+
+std::string EncoderOptionLines(int profile, std::string_view codec,
+                               std::string_view videoBitRateItem) {
+  std::string lines;
+  auto add = [&](std::string_view text) {
+    if (text.empty()) return;
+    if (!lines.empty()) lines += '\n';
+    lines += text;
+  };
+  for (const TEncoderTuning& t : kEncoderTunings) {
+    if (t.Codec != codec) continue;
+    add(t.Always);
+    if (auto level = QualityLevelOf(videoBitRateItem)) add(t.Quality[*level]);
+  }
+  for (const TProfileOptions& m : kProfileOptions)
+    if (m.Profile == profile) add(m.Lines);
+  return lines;
 }
 
 std::string DiscOutputFileName(std::string_view fillOutputFileName, std::string_view suffix) {
@@ -308,6 +402,9 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
   if (auto item = selected(olAudioBitRate))
     if (auto v = AudioBitRateOf(*item)) s.AudioBitRate = *v;
   mapOrCopy(olResolution, ResolutionMappings(), s.FrameSize);
+  std::string_view sizeLimit;
+  if (auto item = selected(olResolution))
+    sizeLimit = LookUp(ResolutionLimitMappings(), *item).value_or("");
   mapOrCopy(olFrameRate, FrameRateMappings(), s.FrameRate);
   mapOnly(olAspect, AspectMappings(), s.Aspect);
   if (auto item = selected(olVideoBitRate))
@@ -342,10 +439,18 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
   // The channel item holds under a disc target too: the disc's audio
   // encoders take no more than stereo, whatever the source has.
   mapOnly(olChannels, ChannelMappings(), s.Channels);
-  s.VideoFilters = VideoFilterChain(selection.Filters);
+  // A height limit scales first, so the ticked filters see the final size.
+  s.VideoFilters = std::string(sizeLimit);
+  if (const std::string chain = VideoFilterChain(selection.Filters); !chain.empty())
+    s.VideoFilters += (s.VideoFilters.empty() ? "" : ",") + chain;
+  s.EncoderOptions = profile->AudioOnly ? EncoderOptionLines(profile->Index, "", "")
+                                        : EncoderOptionLines(profile->Index, s.VideoCodec,
+                                                             selection.Items[olVideoBitRate]);
   mapOnly(olAudioEncoder, AudioEncoderMappings(), s.AudioCodec);
   s.Target = profile->DiscTarget;
   s.AudioOnly = profile->AudioOnly;
   mapOnly(olVolume, VolumeMappings(), s.Volume);
+  if (s.VideoCodec == "copy" && !s.AudioOnly && !s.VideoFilters.empty())
+    return std::string(kCopyWithFiltersMessage);
   return ApplyCutWindow(selection.Cut, selection.SourceDuration, s);
 }

@@ -29,6 +29,8 @@ std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
 std::span<const TTextMapping> ChannelMappings();      // "立体声" → "2", "单声道" → "1"
 std::span<const TTextMapping> SampleRateMappings();   // "自动音频采样率" → "AUTO"; other items copied
 std::span<const TTextMapping> ResolutionMappings();   // "保持原分辨率", "无" → ""; other items copied
+// Items of R7 to the scale filter that limits the height without enlarging.
+std::span<const TTextMapping> ResolutionLimitMappings();
 std::span<const TTextMapping> FrameRateMappings();    // "保持原帧速率", "无" → ""; other items copied
 std::span<const TTextMapping> AspectMappings();       // display aspect items
 std::span<const TTextMapping> AudioEncoderMappings(); // audio encoder items to encoder names
@@ -60,7 +62,18 @@ std::span<const TVideoFilterMapping> VideoFilterMappings();
 // The ticked filters joined by "," in the order hflip, vflip, negate.
 std::string VideoFilterChain(const std::array<bool, kVideoFilterCount>& ticked);
 
-// A video bit-rate item in bit/s: "无" gives -1000; otherwise the text
+// 0-based position of a quality item ("高画质", "标准画质", "节省空间") in
+// kQualityItems; nullopt for any other item.
+std::optional<std::size_t> QualityLevelOf(std::string_view item);
+// The option-list lines of TOptionSettings::EncoderOptions: the chosen
+// encoder's speed settings, its constant-quality setting when the video
+// bit-rate item is a quality item, and the profile's own lines (muxer
+// settings, subtitle copy).
+std::string EncoderOptionLines(int profile, std::string_view codec,
+                               std::string_view videoBitRateItem);
+
+// A video bit-rate item in bit/s: "无", "保持原比特率" and the quality items give
+// -1000 (no bit rate: the encoder's constant-quality mode); otherwise the text
 // before the first "kbps", trimmed of blanks, as an integer × 1000. nullopt when
 // the item cannot be read so (the field is then left as it was).
 std::optional<int> VideoBitRateOf(std::string_view item);
@@ -83,6 +96,10 @@ inline constexpr std::string_view kCutStopNotAfterStartMessage =
     "截取时间设置错误，不允许起始时间大于等于停止时间！";
 inline constexpr std::string_view kTimeFieldDigitsOnlyMessage = "对不起，这里只能输入数字！";
 inline constexpr std::string_view kNoProfileMessage = "请选择一个要转换的类型！";
+// A copied picture passes no filter: ticked filter boxes with the copy item
+// are refused rather than left without effect.
+inline constexpr std::string_view kCopyWithFiltersMessage =
+    "不重新编码时无法使用视频滤镜，请取消视频滤镜的选择！";
 
 // The six time fields, in this order.
 enum TCutField : int {
@@ -137,7 +154,7 @@ TCutFields FailedOpenCutFields();
 
 // The dialog's state when "确定" is pressed.
 struct TSelection {
-  int ProfileIndex = 0;  // 1..38; gives DialogMode (rows 29..38 "Music") and DiscTarget
+  int ProfileIndex = 0;  // 1..44; gives DialogMode (rows 29..38, 44 "Music") and DiscTarget
   // Selected item text of each list, indexed by TOptionList; an empty text means
   // "nothing selected" and leaves the list's fields as they were.
   std::array<std::string, kOptionListCount> Items;
@@ -154,6 +171,7 @@ TSelection PreselectedSelection(int profile);
 // Every list, the filters and then the cut window in this order, writing
 // `settings`. Returns nullopt when accepted, or the refusal message (the
 // lists and filters have then already been written; pressing "确定" again
-// gives the same values). An invalid ProfileIndex returns kNoProfileMessage
+// gives the same values): kCopyWithFiltersMessage for filters ticked with a
+// copied picture, else the cut window's. An invalid ProfileIndex returns kNoProfileMessage
 // and writes nothing.
 std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSettings& settings);

@@ -16,7 +16,7 @@ inline constexpr std::string_view kCutModeNoSelect = "NoSelect";
 
 // Fields in record order. Text fields are empty when not set.
 struct TOptionSettings {
-  int ProfileIndex = 0;             // 1..38; 0 = no profile chosen
+  int ProfileIndex = 0;             // 1..44; 0 = no profile chosen
   std::string SourceFileName;       // full path of the source
   std::string OutputFileName;       // full path of the output
   std::string VideoCodec;           // "mpeg4", "msmpeg4", "libxvid", ... or empty (engine option vcodec)
@@ -38,6 +38,10 @@ struct TOptionSettings {
   std::string CutMode{kCutModeNoSelect};  // "Select" or "NoSelect"
   int StartTime = 0;                // ms, start of the cut window; 0 with "NoSelect"
   int RecordTime = 0;               // ms, length of the cut window; read only with "Select"
+  // Option-list lines ("name=value", one a line) for the chosen encoder and
+  // the muxer: speed and constant-quality settings, "movflags=+faststart",
+  // the pixel format. Empty for the profiles of their time.
+  std::string EncoderOptions;
 
   bool operator==(const TOptionSettings&) const = default;
 };

@@ -261,8 +261,48 @@ constexpr TProfile kProfiles[] = {
       One<"AMR音频编码器">(), Set(kAB8, "7.4"), One<"8000">(),
       One<"无">(), Set(kVOL1, "音量保持不变"), One<"单声道">()},
      true, "", ""},
+    // Today's formats. Video profiles keep the source's size, rate, shape
+    // and sound unless the user chooses otherwise.
+    {39, "H.265/HEVC高压缩MP4视频", 38, ".mp4",
+     {Set(kVE10, kHevcEncoderItem), Set(kB9, "标准画质"),
+      Set(kR7, "保持原分辨率"), Set(kF9, kKeepFrameRateItem),
+      One<"AAC音频编码器">(), Set(kAB9, "128"), Set(kS8, kKeepSampleRateItem),
+      Set(kX2, kKeepAspectItem), Set(kVOL1, "音量保持不变"), Set(kC2, kKeepChannelsItem)},
+     false, "", ""},
+    {40, "WebM网页视频（VP9 + Opus）", 39, ".webm",
+     {Set(kVE11, kVp9EncoderItem), Set(kB9, "标准画质"),
+      Set(kR7, "保持原分辨率"), Set(kF9, kKeepFrameRateItem),
+      One<"Opus音频编码器">(), Set(kAB9, "96"), One<"48000">(),
+      Set(kX2, kKeepAspectItem), Set(kVOL1, "音量保持不变"), Set(kC2, kKeepChannelsItem)},
+     false, "", ""},
+    {41, "AV1新一代视频（AV1 + Opus）", 40, ".mkv",
+     {Set(kVE12, kSvtAv1EncoderItem), Set(kB9, "标准画质"),
+      Set(kR7, "保持原分辨率"), Set(kF9, kKeepFrameRateItem),
+      One<"Opus音频编码器">(), Set(kAB9, "96"), One<"48000">(),
+      Set(kX2, kKeepAspectItem), Set(kVOL1, "音量保持不变"), Set(kC2, kKeepChannelsItem)},
+     false, "", ""},
+    {42, "通用H.264 MP4视频（手机/电脑/网页）", 41, ".mp4",
+     {One<"H264/AVC高清视频压缩器">(), Set(kB9, "标准画质"),
+      Set(kR7, "保持原分辨率"), Set(kF9, kKeepFrameRateItem),
+      One<"AAC音频编码器">(), Set(kAB9, "128"), Set(kS8, kKeepSampleRateItem),
+      Set(kX2, kKeepAspectItem), Set(kVOL1, "音量保持不变"), Set(kC2, kKeepChannelsItem)},
+     false, "", ""},
+    // Every stream copied as it is: nothing of the picture or the sound can
+    // be changed, so every list shows its one item.
+    {43, "快速转换封装（不重新编码）", 42, ".mkv",
+     {One<"直接复制视频流(不重新编码)">(), One<"保持原比特率">(),
+      One<"保持原分辨率">(), One<"保持原帧率">(),
+      One<"直接复制音频流(不重新编码)">(), One<"保持原比特率">(), One<"保持原采样率">(),
+      One<"保持原比例">(), One<"音量保持不变">(), One<"保持原声道">()},
+     false, "", ""},
+    {44, "Opus音频格式", 43, ".opus",
+     {One<"该格式无视频">(), One<"无">(),
+      One<"无">(), One<"无">(),
+      One<"Opus音频编码器">(), Set(kAB9, "96"), One<"48000">(),
+      One<"无">(), Set(kVOL1, "音量保持不变"), Set(kC2, kKeepChannelsItem)},
+     true, "", ""},
 };
-static_assert(std::size(kProfiles) == 38);
+static_assert(std::size(kProfiles) == 44);
 
 struct TListNames {
   TOptionList List;

@@ -1,6 +1,7 @@
-// The 38 target profiles with the option lists each offers in the
-// option settings dialog: item sets, preselected items, audio-only and
-// disc rows, the two refill rules, and the output name the list fill composes.
+// The 44 target profiles (1..38 of their time, 39..44 of today's formats)
+// with the option lists each offers in the option settings dialog: item sets,
+// preselected items, audio-only and disc rows, the two refill rules, and the
+// output name the list fill composes.
 // Plain data and functions, no Qt; used by the dialog and by the command line.
 #pragma once
 
@@ -54,23 +55,23 @@ struct TListCell {
 };
 
 struct TProfile {
-  int Index;                     // 1..38, the ProfileIndex of the option settings
+  int Index;                     // 1..44, the ProfileIndex of the option settings
   std::string_view Caption;      // catalogue caption (UTF-8)
-  int Icon;                      // index in the catalogue's icon list (0..37)
+  int Icon;                      // index in the catalogue's icon list (0..43)
   std::string_view Extension;    // output extension with its dot, e.g. ".avi"
   std::array<TListCell, kOptionListCount> Lists;  // indexed by TOptionList
-  bool AudioOnly;                // rows 29..38: the dialog enters the audio-only mode
+  bool AudioOnly;                // rows 29..38 and 44: the dialog enters the audio-only mode
   std::string_view DiscTarget;   // "dvd", "svcd", "vcd" for rows 23..25, else empty
   std::string_view Format;       // "mov" for row 21, else empty
 
   const TListCell& List(TOptionList list) const { return Lists[list]; }
 };
 
-int ProfileCount();  // 38
+int ProfileCount();  // 44
 std::span<const TProfile> Profiles();
-// nullptr when index1based is not 1..38.
+// nullptr when index1based is not 1..44.
 const TProfile* FindProfile(int index1based);
-// Throws std::out_of_range when index1based is not 1..38.
+// Throws std::out_of_range when index1based is not 1..44.
 const TProfile& Profile(int index1based);
 
 // The items of a list of a profile (empty for an invalid profile) and its

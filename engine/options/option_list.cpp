@@ -6,6 +6,7 @@
 #include "engine/options/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/options/option_vocabulary.h"
+#include "engine/options/private_options.h"
 
 namespace {
 
@@ -49,6 +50,6 @@ void ApplyOptionList(TCustomFFmpeg& e, const std::string& text, bool newStreamPa
 void SetOption(TCustomFFmpeg& e, const std::string& name, const std::string& value) {
   if (const TOptionEntry* entry = FindOptionEntry(name))
     RunOptionEntry(e, *entry, name, value);
-  else
+  else if (!KeepPrivateOption(e, name, value))
     SetCodecOption(e, name, value);
 }

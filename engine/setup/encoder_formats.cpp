@@ -1,5 +1,6 @@
 #include "engine/setup/encoder_formats.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -41,6 +42,21 @@ int TimeBaseLimit(AVCodecID id) {
   return INT_MAX;
 }
 
+// Bits of the deepest component of a pixel format; 0 when unknown.
+int Depth(AVPixelFormat format) {
+  const AVPixFmtDescriptor* d = ff.av_pix_fmt_desc_get(format);
+  if (!d) return 0;
+  int depth = 0;
+  for (int i = 0; i < d->nb_components; ++i) depth = std::max(depth, d->comp[i].depth);
+  return depth;
+}
+
+bool ListsDeepFormat(const AVPixelFormat* list) {
+  for (const AVPixelFormat* p = list; p && *p != AV_PIX_FMT_NONE; ++p)
+    if (Depth(*p) > 8) return true;
+  return false;
+}
+
 bool FullRangeOnly(AVCodecID id) {
   for (AVCodecID f : kFullRangeOnly)
     if (f == id) return true;
@@ -56,6 +72,11 @@ AVPixelFormat ChooseEncoderPixelFormat(const AVCodec* codec, int requested) {
     for (const TFullRangePair& p : kFullRangePairs)
       if (p.limited == format && Lists(codec->pix_fmts, p.full, AV_PIX_FMT_NONE)) return p.full;
   if (Lists(codec->pix_fmts, format, AV_PIX_FMT_NONE)) return format;
+  // A source of more than 8 bits keeps its depth where the encoder codes
+  // deep pictures: the listed format that loses least (4:2:2 10-bit becomes
+  // 4:2:0 10-bit for an encoder of 4:2:0 only).
+  if (Depth(format) > 8 && ListsDeepFormat(codec->pix_fmts))
+    return ff.avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, format, 0, nullptr);
   return codec->pix_fmts[0];
 }
 

@@ -14,11 +14,13 @@
 
 namespace {
 
-// The output format's tag table leaves the source's tag alone when it does
-// not know it, or knows it for some codec, or has no tag for the codec.
+// The output format's tag table leaves the source's tag alone when it names
+// the stream's own codec, or when the table has no tag for the codec. A tag
+// that means another codec there (a transport stream's type 2 is ADPCM in
+// the tables of AVI and Matroska) is dropped: the muxer would refuse it.
 bool KeepsSourceTag(const AVOutputFormat* format, const AVCodecParameters* par) {
   if (!format->codec_tag) return true;
-  return ff.av_codec_get_id(format->codec_tag, par->codec_tag) != AV_CODEC_ID_NONE ||
+  return ff.av_codec_get_id(format->codec_tag, par->codec_tag) == par->codec_id ||
          ff.av_codec_get_tag(format->codec_tag, par->codec_id) <= 0;
 }
 

@@ -1,4 +1,4 @@
-// The profile catalogue TForm7: its look, the 38 profiles and the modal
+// The profile catalogue TForm7: its look, the profiles and the modal
 // chain with the option settings dialog, answered through the handlers.
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST_F(CatalogueTest, ShowsTheProfilesInTableOrderWithDistinctIcons) {
   EXPECT_EQ(catalogue.suiListView1->viewMode(), QListView::IconMode);
   EXPECT_EQ(catalogue.suiListView1->iconSize(), QSize(60, 60));
 
-  ASSERT_EQ(catalogue.suiListView1->count(), 38);
+  ASSERT_EQ(catalogue.suiListView1->count(), ProfileCount());
   std::set<QByteArray> pictures;
   for (const TProfile& profile : Profiles()) {
     QListWidgetItem* item = catalogue.suiListView1->item(profile.Index - 1);
@@ -56,7 +56,7 @@ TEST_F(CatalogueTest, ShowsTheProfilesInTableOrderWithDistinctIcons) {
     pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()),
                                qsizetype(picture.sizeInBytes())));
   }
-  EXPECT_EQ(pictures.size(), 38u) << "every profile has a picture of its own";
+  EXPECT_EQ(pictures.size(), std::size_t(ProfileCount())) << "every profile has a picture of its own";
   EXPECT_EQ(catalogue.suiListView1->currentRow(), 0);
   EXPECT_EQ(settings.ProfileIndex, 1);
 }

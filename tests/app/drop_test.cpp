@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,9 +53,48 @@ TEST(DroppedPaths, FilterTableHasTwentyEntriesWithTheSupportedFirst) {
   ASSERT_EQ(filters.size(), 20u);
   EXPECT_EQ(filters[0].Label, QStringLiteral("所有支持的文件类型"));
   EXPECT_TRUE(filters[0].Masks.startsWith(QStringLiteral("*.AVI;*.ASF;*.asx;*.WMV;")));
-  EXPECT_TRUE(filters[0].Masks.endsWith(QStringLiteral(";*.m4v;*.3gpp;*.3gp2;*.qt")));
+  // The long-standing masks keep their order; today's formats follow them.
+  EXPECT_TRUE(filters[0].Masks.endsWith(
+      QStringLiteral(";*.m4v;*.3gpp;*.3gp2;*.qt;*.webm;*.opus;*.amr;*.m4a;*.ts;*.m2ts;*.mts")));
   EXPECT_EQ(filters[19].Label, QStringLiteral("DV视频文件 (*.dv;*.dif)"));
   EXPECT_EQ(FileDialogNameFilters()[3], QStringLiteral("MPEG文件 (*.mpg;*.mpeg) (*.mpg *.mpeg)"));
+}
+
+// Web, phone, camcorder and broadcast files are offered by the first file
+// type, also where masks are matched by case, and are taken from dropped
+// folders; other files beside them are not.
+TEST(DroppedPaths, TodaysFormatsAreSupportedFileTypes) {
+  struct {
+    const char* Name;
+    bool Supported;
+  } const cases[] = {
+      {"clip.webm", true}, {"song.opus", true}, {"voice.amr", true}, {"track.m4a", true},
+      {"tv.ts", true},     {"disc.m2ts", true}, {"cam.mts", true},   {"cam2.MTS", true},
+      {"page.html", false}, {"clip.webp", false}, {"notes.opus.txt", false},
+  };
+  TempDir dir;
+  std::filesystem::create_directories(dir.File("drop"));
+  QStringList supported;
+  QStringList lowerCase;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Touch(dir.File(std::string("drop/") + c.Name));
+    EXPECT_EQ(IsSupportedFile(QString::fromUtf8(c.Name)), c.Supported);
+    if (!c.Supported) continue;
+    supported << Q(dir.File(std::string("drop/") + c.Name));
+    if (QString::fromUtf8(c.Name) == QString::fromUtf8(c.Name).toLower())
+      lowerCase << QString::fromUtf8(c.Name);
+  }
+  supported.sort();
+  EXPECT_EQ(ExpandDroppedPaths({Q(dir.File("drop"))}), supported);
+
+  // The masks of the first file type, as a dialog that matches by case uses them.
+  QDir folder(Q(dir.File("drop")));
+  folder.setNameFilters(FileTypeFilters()[0].Masks.split(u';'));
+  folder.setFilter(QDir::Files | QDir::CaseSensitive);
+  folder.setSorting(QDir::Name);
+  lowerCase.sort();
+  EXPECT_EQ(folder.entryList(), lowerCase);
 }
 
 struct TRowHost : IAddHost {

@@ -26,8 +26,10 @@
 #include "profiles/profile_catalogue.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/packet_list.h"
 #include "tests/support/picture_borders.h"
 #include "tests/support/read_back.h"
+#include "tests/support/shared_media.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -67,6 +69,7 @@ constexpr std::pair<std::string_view, std::string_view> kDemuxers[] = {
     {"dat", "mpeg"},  {"wmv", "asf"},   {"asf", "asf"},      {"wma", "asf"},  {"mp3", "mp3"},
     {"mp2", "mp3"},   {"wav", "wav"},   {"ac3", "ac3"},      {"ogg", "ogg"},  {"flac", "flac"},
     {"rm", "rm"},     {"swf", "swf"},   {"amr", "amr"},      {"aac", "aac"},  {"m4v", "m4v"},
+    {"webm", "matroska"}, {"opus", "ogg"},
 };
 
 std::string_view DemuxerFor(const std::string& path) {
@@ -146,7 +149,8 @@ class ProfileConversionTest : public SourceClipTest, public ::testing::WithParam
 // name, the settings and the job's log lines.
 void RunProfileJob(int profile, const std::string& source, const std::string& out,
                    std::string_view audioEncoder, std::string_view videoEncoder,
-                   TOptionSettings& s, std::string& output, std::vector<std::string>* lines) {
+                   TOptionSettings& s, std::string& output, std::vector<std::string>* lines,
+                   std::string_view videoBitRate = {}, std::string_view resolution = {}) {
   std::filesystem::create_directory(out);
   s.ProfileIndex = profile;
   s.SourceFileName = source;
@@ -162,6 +166,12 @@ void RunProfileJob(int profile, const std::string& source, const std::string& ou
   }
   if (!audioEncoder.empty()) {
     ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, audioEncoder));
+  }
+  if (!videoBitRate.empty()) {
+    ASSERT_TRUE(dialog.ChooseItem(olVideoBitRate, videoBitRate));
+  }
+  if (!resolution.empty()) {
+    ASSERT_TRUE(dialog.ChooseItem(olResolution, resolution));
   }
   ASSERT_EQ(dialog.Accept(s), std::nullopt);
 
@@ -206,6 +216,13 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   ASSERT_TRUE(sourceAspect);
   if (outputName) *outputName = output;
   const TReadBack back = ReadBack(output);
+  const TReadBack sourceBack = ReadBack(source);
+  // A copied stream keeps the source's codec.
+  auto expectedCodec = [&](const std::string& encoder, const char* type) {
+    if (encoder != "copy") return CodecNameOfEncoder(encoder);
+    const TStreamReadBack* original = sourceBack.Find(type);
+    return original ? original->codec : std::string("(none in the source)");
+  };
   if (std::string_view demuxer = DemuxerFor(output); !demuxer.empty()) {
     EXPECT_NE(back.container.find(demuxer), std::string::npos) << back.container;
   }
@@ -218,7 +235,7 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
   } else {
     ASSERT_NE(video, nullptr);
     if (!s.VideoCodec.empty()) {
-      EXPECT_EQ(video->codec, CodecNameOfEncoder(s.VideoCodec));
+      EXPECT_EQ(video->codec, expectedCodec(s.VideoCodec, "video"));
     }
     if (!s.Target.empty()) {
       EXPECT_EQ(video->codec, s.Target == "vcd" ? "mpeg1video" : "mpeg2video");
@@ -248,7 +265,7 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
     // A DVD carries MPEG layer II or AC-3 sound, whatever encoder was named.
     EXPECT_TRUE(audio->codec == "mp2" || audio->codec == "ac3") << audio->codec;
   } else if (!s.AudioCodec.empty() && s.AudioCodec != "AUTO") {
-    EXPECT_EQ(audio->codec, CodecNameOfEncoder(s.AudioCodec));
+    EXPECT_EQ(audio->codec, expectedCodec(s.AudioCodec, "audio"));
   }
   if (std::optional<int> rate = ParseInt(s.SampleRate)) {
     EXPECT_EQ(audio->sampleRate, *rate);
@@ -275,7 +292,8 @@ TEST_P(ProfileConversionTest, PreselectedItemsGiveWhatTheProfilePromises) {
   ConvertAndCheck(profile, source_, dir_->File("out" + std::to_string(profile)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllProfiles, ProfileConversionTest, ::testing::Range(1, 39));
+INSTANTIATE_TEST_SUITE_P(AllProfiles, ProfileConversionTest,
+                         ::testing::Range(1, ProfileCount() + 1));
 
 // A wide source keeps its shape through every profile with its
 // preselected items (the discs as 16:9 or, on VCD, 4:3 with borders).
@@ -305,7 +323,7 @@ TEST_P(WideSourceTest, PreselectedItemsKeepTheShape) {
   ConvertAndCheck(profile, source_, dir_->File("wide" + std::to_string(profile)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllProfiles, WideSourceTest, ::testing::Range(1, 39));
+INSTANTIATE_TEST_SUITE_P(AllProfiles, WideSourceTest, ::testing::Range(1, ProfileCount() + 1));
 
 // A portrait phone recording (stored landscape, with a display matrix that
 // turns it) comes out upright: the profiles that keep the source's size give
@@ -546,5 +564,365 @@ INSTANTIATE_TEST_SUITE_P(Tracks, RefusedTrackTest,
                          ::testing::Values(TRefusedTrack{"only_sound", false},
                                            TRefusedTrack{"before_good_sound", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Profiles of today's formats ------------------------------------------
+
+// The top-level boxes of an MP4 file, in file order ("ftyp", "moov", "mdat" …).
+std::vector<std::string> TopLevelBoxes(const std::string& path) {
+  std::vector<std::string> boxes;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return boxes;
+  std::int64_t at = 0;
+  unsigned char head[16];
+  while (std::fseek(f, long(at), SEEK_SET) == 0 && std::fread(head, 1, 8, f) == 8) {
+    std::uint64_t size =
+        (std::uint64_t(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    boxes.emplace_back(reinterpret_cast<const char*>(head + 4), 4);
+    if (size == 1) {
+      if (std::fread(head + 8, 1, 8, f) != 8) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = (size << 8) | head[i];
+    }
+    if (size < 8) break;  // 0: to the end of the file
+    at += std::int64_t(size);
+  }
+  std::fclose(f);
+  return boxes;
+}
+
+bool FileHolds(const std::string& path, std::string_view text) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::string bytes;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+  std::fclose(f);
+  return bytes.find(text) != std::string::npos;
+}
+
+// A 2 s 320x240 clip with 44.1 kHz stereo sound, so that a 48 kHz output
+// shows a resampling.
+class TodayFormatTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    EnsureLibrariesLoaded();
+    dir_ = new TempDir;
+    source_ = dir_->File("clip.avi");
+    MakeMediaFile({.container = "avi", .duration = 2.0, .width = 320, .height = 240,
+                   .sampleRate = 44100, .channels = 2, .grain = 24},
+                  source_);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static TempDir* dir_;
+  static std::string source_;
+};
+TempDir* TodayFormatTest::dir_ = nullptr;
+std::string TodayFormatTest::source_;
+
+struct TTodayCase {
+  int profile;
+  std::string_view videoEncoder;  // empty: the preselected item
+  std::string_view demuxer;       // part of the demuxer name that reads it back
+  std::string_view video;         // codec; empty: no video stream
+  std::string_view audio;
+  int sampleRate;                 // 0: the source's 44100 kept
+  bool hvc1;                      // HEVC marked "hvc1" (not "hev1")
+  bool moovFirst;                 // MP4 index before the media data
+};
+
+TEST_F(TodayFormatTest, EachProfileWritesItsContainerAndCodecs) {
+  const TTodayCase cases[] = {
+      // MP4 for players of every system: index in front.
+      {39, "", "mp4", "hevc", "aac", 0, true, true},
+      {42, "", "mp4", "h264", "aac", 0, false, true},
+      // Opus runs at 48 kHz whatever the source's rate.
+      {40, "", "webm", "vp9", "opus", 48000, false, false},
+      {41, "", "matroska", "av1", "opus", 48000, false, false},
+      {41, "AV1视频压缩器(libaom)", "matroska", "av1", "opus", 48000, false, false},
+      {44, "", "ogg", "", "opus", 48000, false, false},
+  };
+  int n = 0;
+  for (const TTodayCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.profile) + " " + std::string(c.videoEncoder));
+    TOptionSettings s;
+    std::string output;
+    RunProfileJob(c.profile, source_, dir_->File("today" + std::to_string(n++)), "",
+                  c.videoEncoder, s, output, nullptr);
+    if (HasFatalFailure()) return;
+    const TReadBack back = ReadBack(output);
+    EXPECT_NE(back.container.find(c.demuxer), std::string::npos) << back.container;
+    const TStreamReadBack* video = back.Find("video");
+    if (c.video.empty()) {
+      EXPECT_EQ(video, nullptr);
+    } else {
+      ASSERT_NE(video, nullptr);
+      EXPECT_EQ(video->codec, c.video);
+      EXPECT_EQ(video->width, 320);
+      EXPECT_EQ(video->height, 240);
+      EXPECT_NEAR(video->frameRate, 25, 0.1);
+    }
+    const TStreamReadBack* audio = back.Find("audio");
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(audio->codec, c.audio);
+    EXPECT_EQ(audio->sampleRate, c.sampleRate ? c.sampleRate : 44100);
+    EXPECT_EQ(audio->channels, 2);
+    EXPECT_GT(audio->duration, 1.5);
+    EXPECT_EQ(FileHolds(output, "hvc1"), c.hvc1);
+    if (c.moovFirst) {
+      const std::vector<std::string> boxes = TopLevelBoxes(output);
+      const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+      const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+      ASSERT_NE(moov, boxes.end()) << ::testing::PrintToString(boxes);
+      ASSERT_NE(mdat, boxes.end()) << ::testing::PrintToString(boxes);
+      EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << ::testing::PrintToString(boxes);
+    }
+  }
+}
+
+// Each encoder's constant-quality mode is reached: the item that saves space
+// gives a clearly smaller file than the high-quality one.
+TEST_F(TodayFormatTest, SpaceSavingQualityGivesASmallerFileThanHighQuality) {
+  const std::pair<int, std::string_view> cases[] = {
+      {39, ""}, {40, ""}, {41, ""}, {42, ""}, {41, "AV1视频压缩器(libaom)"},
+  };
+  int n = 0;
+  for (const auto& [profile, encoder] : cases) {
+    SCOPED_TRACE(std::to_string(profile) + " " + std::string(encoder));
+    std::int64_t sizes[2] = {};
+    const std::string_view items[2] = {"高画质", "节省空间"};
+    for (int i = 0; i < 2; ++i) {
+      TOptionSettings s;
+      std::string output;
+      RunProfileJob(profile, source_, dir_->File("quality" + std::to_string(n++)), "", encoder, s,
+                    output, nullptr, items[i]);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(s.VideoBitRate, kBitRateNotSet);
+      EXPECT_NE(s.EncoderOptions.find("crf="), std::string::npos) << s.EncoderOptions;
+      sizes[i] = std::int64_t(std::filesystem::file_size(output));
+      // x264 and x265 write their settings into the stream: constant quality.
+      if ((profile == 39 || profile == 42) && encoder.empty()) {
+        EXPECT_TRUE(FileHolds(output, "rc=crf")) << output;
+      }
+    }
+    EXPECT_LT(sizes[1] * 10, sizes[0] * 8) << "high " << sizes[0] << ", space saving " << sizes[1];
+  }
+}
+
+// The height items limit the size and never enlarge a smaller source.
+TEST_F(TodayFormatTest, HeightItemsNeverEnlarge) {
+  TempDir dir;
+  const std::string large = dir.File("large.avi");
+  MakeMediaFile({.container = "avi", .duration = 0.4, .width = 1280, .height = 720,
+                 .sampleRate = 44100, .channels = 2},
+                large);
+  struct TCase {
+    bool large;
+    std::string_view item;
+    int width, height;
+  } const cases[] = {
+      {false, "480p (不放大)", 320, 240},
+      {false, "2160p (不放大)", 320, 240},
+      {true, "720p (不放大)", 1280, 720},
+      {true, "480p (不放大)", 854, 480},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.item) + (c.large ? " large" : " small"));
+    TOptionSettings s;
+    std::string output;
+    RunProfileJob(42, c.large ? large : source_, dir.File("size" + std::to_string(n++)), "", "", s,
+                  output, nullptr, {}, c.item);
+    if (HasFatalFailure()) return;
+    const TStreamReadBack* video = ReadBack(output).Find("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->width, c.width);
+    EXPECT_EQ(video->height, c.height);
+    EXPECT_NEAR(video->width * video->sampleAspect / video->height, double(c.width) / c.height,
+                0.01);
+  }
+}
+
+// A source of more than 8 bits keeps its depth with H.265 and AV1 (in the
+// encoder's format nearest the source's); H.264 is written at 8-bit 4:2:0,
+// which every player decodes.
+TEST_F(TodayFormatTest, DeepSourceKeepsItsDepthExceptWithH264) {
+  TempDir dir;
+  const struct {
+    std::string_view source;
+    int profile;
+    std::string_view format;
+  } cases[] = {
+      {"yuv420p10le", 39, "yuv420p10le"}, {"yuv420p10le", 41, "yuv420p10le"},
+      {"yuv420p10le", 42, "yuv420p"},
+      // SVT-AV1 codes 4:2:0 only: the depth stays, the colour is halved.
+      {"yuv422p10le", 39, "yuv422p10le"}, {"yuv422p10le", 41, "yuv420p10le"},
+      {"yuv422p10le", 42, "yuv420p"},
+  };
+  int n = 0;
+  for (const auto& [sourceFormat, profile, format] : cases) {
+    SCOPED_TRACE(std::string(sourceFormat) + " " + std::to_string(profile));
+    const std::string deep = dir.File(std::string(sourceFormat) + ".mkv");
+    if (!std::filesystem::exists(deep))
+      MakeMediaFile({.container = "matroska", .duration = 0.4, .videoCodec = "ffv1", .width = 320,
+                     .height = 240, .pixelFormat = std::string(sourceFormat), .sampleRate = 48000,
+                     .channels = 2},
+                    deep);
+    TOptionSettings s;
+    std::string output;
+    RunProfileJob(profile, deep, dir.File("deep" + std::to_string(n++)), "", "", s, output,
+                  nullptr);
+    if (HasFatalFailure()) return;
+    const TStreamReadBack* video = ReadBack(output).Find("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->format, format);
+  }
+}
+
+// Every stream of the source is in the output with the same packet payloads,
+// in the same order.
+void ExpectSamePayloads(const std::string& source, const std::string& output) {
+  const std::vector<TStreamPackets> in = ReadPackets(source);
+  const std::vector<TStreamPackets> out = ReadPackets(output);
+  ASSERT_EQ(out.size(), in.size());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    SCOPED_TRACE(in[i].type);
+    // The container may list the streams in another order.
+    const auto same = std::find_if(out.begin(), out.end(),
+                                   [&](const TStreamPackets& o) { return o.type == in[i].type; });
+    ASSERT_NE(same, out.end());
+    EXPECT_EQ(same->codec, in[i].codec);
+    ASSERT_EQ(same->packets.size(), in[i].packets.size());
+    for (std::size_t k = 0; k < in[i].packets.size(); ++k) {
+      EXPECT_EQ(same->packets[k].size, in[i].packets[k].size) << k;
+      EXPECT_EQ(same->packets[k].hash, in[i].packets[k].hash) << k;
+    }
+  }
+}
+
+// Re-wrapping copies every packet as it is.
+TEST_F(TodayFormatTest, RewrappingCopiesEveryPacket) {
+  TempDir dir;
+  const struct {
+    std::string_view name;
+    TFixtureSpec spec;
+  } cases[] = {
+      {"h264.mp4",
+       {.container = "mp4", .duration = 1.0, .videoCodec = "libx264", .width = 320, .height = 240,
+        .audioCodec = "aac", .sampleRate = 48000, .channels = 2}},
+      // A transport stream's tags are stream types that mean other codecs
+      // in Matroska's tables: they must not travel along.
+      {"mpeg2.ts",
+       {.container = "mpegts", .duration = 1.0, .videoCodec = "mpeg2video", .width = 320,
+        .height = 240, .audioCodec = "mp2", .sampleRate = 48000, .channels = 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir.File(std::string(c.name));
+    MakeMediaFile(c.spec, source);
+    TOptionSettings s;
+    std::string output;
+    RunProfileJob(43, source, dir.File("out_" + std::string(c.name)), "", "", s, output, nullptr);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(std::filesystem::path(output).extension(), ".mkv");
+    ExpectSamePayloads(source, output);
+  }
+}
+
+// Text subtitles are copied too, not converted to another subtitle format.
+TEST_F(TodayFormatTest, RewrappingCopiesSubtitles) {
+  QV_SHARED_MEDIA_OR_SKIP(media);
+  const std::string source = media + "/androidx-media/mkv/sample_with_srt.mkv";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is missing";
+  TempDir dir;
+  TOptionSettings s;
+  std::string output;
+  RunProfileJob(43, source, dir.File("out"), "", "", s, output, nullptr);
+  if (HasFatalFailure()) return;
+  const TStreamReadBack* subtitle = ReadBack(output).Find("subtitle");
+  ASSERT_NE(subtitle, nullptr);
+  EXPECT_EQ(subtitle->codec, "subrip");
+  ExpectSamePayloads(source, output);
+}
+
+// Copies the source into Matroska with every sound track written twice, as
+// in films with two languages.
+void WriteWithTwoSoundTracks(const std::string& source, const std::string& path) {
+  AVFormatContext* in = nullptr;
+  ASSERT_GE(ff.avformat_open_input(&in, source.c_str(), nullptr, nullptr), 0);
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+      in, [](AVFormatContext* c) { ff.avformat_close_input(&c); });
+  ASSERT_GE(ff.avformat_find_stream_info(in, nullptr), 0);
+  AVFormatContext* oc = nullptr;
+  ASSERT_GE(ff.avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()), 0);
+  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(
+      oc, [](AVFormatContext* c) { ff.avformat_free_context(c); });
+  std::vector<std::vector<AVStream*>> copies(in->nb_streams);
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    const bool sound = in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+    for (int n = 0; n < (sound ? 2 : 1); ++n) {
+      AVStream* st = ff.avformat_new_stream(oc, nullptr);
+      ASSERT_NE(st, nullptr);
+      ASSERT_GE(ff.avcodec_parameters_copy(st->codecpar, in->streams[i]->codecpar), 0);
+      st->codecpar->codec_tag = 0;
+      st->time_base = in->streams[i]->time_base;
+      copies[i].push_back(st);
+    }
+  }
+  ASSERT_GE(ff.avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
+  ASSERT_GE(ff.avformat_write_header(oc, nullptr), 0);
+  TPacketPtr packet(ff.av_packet_alloc());
+  TPacketPtr twin(ff.av_packet_alloc());
+  while (ff.av_read_frame(in, packet.get()) >= 0) {
+    const AVRational from = in->streams[packet->stream_index]->time_base;
+    for (AVStream* to : copies[packet->stream_index]) {
+      ASSERT_GE(ff.av_packet_ref(twin.get(), packet.get()), 0);
+      ff.av_packet_rescale_ts(twin.get(), from, to->time_base);
+      twin->stream_index = to->index;
+      twin->pos = -1;
+      ASSERT_GE(ff.av_interleaved_write_frame(oc, twin.get()), 0);
+    }
+    ff.av_packet_unref(packet.get());
+  }
+  ASSERT_GE(ff.av_write_trailer(oc), 0);
+  ff.avio_closep(&oc->pb);
+}
+
+// Re-wrapping a source with two sound tracks is refused with the reason,
+// rather than writing a file that has lost one of them; converting the same
+// source (which takes its first track) is still accepted.
+TEST_F(TodayFormatTest, RewrappingRefusesWhatItCannotCopyWhole) {
+  TempDir dir;
+  const std::string source = dir.File("two_languages.mkv");
+  WriteWithTwoSoundTracks(source_, source);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(ReadPackets(source).size(), 3u);
+  for (int profile : {43, 42}) {
+    SCOPED_TRACE(profile);
+    const std::string out = dir.File("out" + std::to_string(profile));
+    std::filesystem::create_directory(out);
+    TOptionSettings s;
+    s.ProfileIndex = profile;
+    s.SourceFileName = source;
+    TOptionDialogModel dialog;
+    ASSERT_TRUE(dialog.Show(out, s));
+    ASSERT_EQ(dialog.Accept(s), std::nullopt);
+    TFFmpegVCL vcl;
+    TJobLog log;
+    TJobSlots slots{};
+    TNoFrameServer frameServer;
+    const TAddResult added =
+        AddJob(vcl, s, TAddRequest{out, eoNewName, amOneFile}, slots, log, frameServer);
+    if (profile == 43) {
+      EXPECT_EQ(added.Outcome, aoOutputRefused);
+      EXPECT_NE(added.Reason.find("音频流 2"), std::string::npos) << added.Reason;
+      EXPECT_TRUE(std::filesystem::is_empty(out));
+    } else {
+      EXPECT_EQ(added.Outcome, aoAdded) << added.Reason;
+    }
+  }
+}
 
 }  // namespace

@@ -76,6 +76,7 @@ TJournalContents OddContents() {
   a.Settings.CutMode = "Select";
   a.Settings.StartTime = 1500;
   a.Settings.RecordTime = 2147483647;
+  a.Settings.EncoderOptions = "preset=fast\ncrf=26\nmovflags=+faststart";
   a.Settings.Volume = "";
   a.OutputDir = "/out/end in blank ";
   a.Policy = eoOverwrite;

@@ -245,6 +245,43 @@ TEST_F(OptionDialogModel, AnUnknownDurationForgetsThePreviousFilesDuration) {
   }
 }
 
+// Today's formats: every list filled with its items and preselection, the
+// quality items first in the video bit-rate list, audio-only mode for Opus
+// sound, and the source's shape kept whatever it is.
+TEST_F(OptionDialogModel, TodaysProfilesFillEveryList) {
+  for (int profile : {39, 40, 41, 42, 43, 44}) {
+    SCOPED_TRACE(profile);
+    Show(profile, "/v/clip.mov");
+    dialog.PreselectForSourceShape(16.0 / 9.0);
+    const bool audioOnly = profile == 44;
+    EXPECT_EQ(dialog.AudioOnlyMode(), audioOnly);
+    EXPECT_EQ(dialog.DialogMode(), audioOnly ? "Music" : "Vedio");
+    for (TOptionList list : kAllOptionLists) {
+      SCOPED_TRACE(ListName(list));
+      ASSERT_FALSE(dialog.Items(list).empty());
+      EXPECT_EQ(V(dialog.Items(list)), V(ListItems(profile, list)));
+      EXPECT_EQ(dialog.SelectedItem(list), PreselectedItem(profile, list));
+      EXPECT_EQ(dialog.IsEnabled(list), !(audioOnly && IsVideoList(list)));
+    }
+    if (profile <= 42) {
+      EXPECT_EQ(V(dialog.Items(olVideoBitRate)).front(), "高画质");
+      EXPECT_EQ(dialog.SelectedItem(olVideoBitRate), "标准画质");
+      EXPECT_EQ(dialog.SelectedItem(olAspect), "保持原比例");
+      EXPECT_TRUE(dialog.ChooseItem(olVideoBitRate, "节省空间"));
+      EXPECT_TRUE(dialog.ChooseItem(olResolution, "720p"));
+      EXPECT_EQ(dialog.SelectedItem(olResolution), "720p (不放大)");
+    }
+    ASSERT_EQ(dialog.Accept(settings), std::nullopt);
+    EXPECT_EQ(settings.AudioOnly, audioOnly);
+  }
+  EXPECT_FALSE(dialog.FiltersEnabled());
+  EXPECT_EQ(settings.OutputFileName, "/out/clip.opus");
+  Show(40, "/v/clip.mov");
+  EXPECT_FALSE(dialog.AudioOnlyMode());
+  EXPECT_TRUE(dialog.FiltersEnabled());
+  EXPECT_EQ(settings.OutputFileName, "/out/clip.webm");
+}
+
 TEST_F(OptionDialogModel, InvalidProfileLeavesEmptyLists) {
   settings.ProfileIndex = 0;
   EXPECT_FALSE(dialog.Show("/out", settings));

@@ -46,7 +46,8 @@ TEST(OptionSettings, FieldsInSpecOrder) {
                           .VideoFilters = "hflip", .AudioCodec = "ac3", .AudioBitRate = 2,
                           .SampleRate = "44100", .Channels = "2", .Volume = "0",
                           .Target = "vcd", .Norm = "PAL", .Format = "asf", .AudioOnly = true,
-                          .CutMode = "Select", .StartTime = 3, .RecordTime = 4};
+                          .CutMode = "Select", .StartTime = 3, .RecordTime = 4,
+                          .EncoderOptions = "crf=23"};
   EXPECT_EQ(s.RecordTime, 4);
 }
 
@@ -159,6 +160,11 @@ constexpr TVideoEncoderCase kVideoEncoders[] = {
     {"NTSC_SVCD视频压缩器", "", "", "", "svcd", "NTSC", "_NTSC.mpg"},
     {"PAL_VCD视频压缩器", "", "", "", "vcd", "PAL", "_PAL.mpg"},
     {"NTSC_VCD视频压缩器", "", "", "", "vcd", "NTSC", "_NTSC.mpg"},
+    {"H.265/HEVC视频压缩器", "libx265", "hvc1", "", "", "", ""},
+    {"VP9视频压缩器", "libvpx-vp9", "", "", "", "", ""},
+    {"AV1视频压缩器(SVT-AV1)", "libsvtav1", "", "", "", "", ""},
+    {"AV1视频压缩器(libaom)", "libaom-av1", "", "", "", "", ""},
+    {"直接复制视频流(不重新编码)", "copy", "", "", "", "", ""},
 };
 
 TEST(MappingTables, VideoEncoders) {
@@ -183,6 +189,7 @@ TEST(MappingTables, AudioEncoders) {
       {"WMA音频编码器", "wmav2"},      {"OGG音频编码器", "libvorbis"}, {"AMR音频编码器", "libamr_nb"},
       {"WAVE音频编码器", ""},          {"RM音频编码器", ""},         {"MP2音频编码器", ""},
       {"ASF音频编码器1", "wmav2"},     {"ASF音频编码器2", "wmav1"},
+      {"Opus音频编码器", "libopus"},   {"直接复制音频流(不重新编码)", "copy"},
   };
   ASSERT_EQ(AudioEncoderMappings().size(), std::size(cases));
   for (const auto& [item, codec] : cases) EXPECT_EQ(LookUp(AudioEncoderMappings(), item), codec) << item;
@@ -573,13 +580,122 @@ TEST(Assembly, InvalidProfile) {
   EXPECT_EQ(s.Channels, "2");
 }
 
+// Today's formats: the quality items run each encoder's constant-quality
+// mode (no bit rate), a bit-rate item gives a bit rate and no quality
+// setting; the MP4 profiles put the index in front; H.264 stays 8-bit 4:2:0.
+TEST(Assembly, TodaysProfilesGiveEncoderSettings) {
+  struct TCase {
+    int Profile;
+    std::string_view Encoder, BitRate;  // empty: the preselected item
+    std::string_view Codec, Tag;
+    int VideoBitRate;
+    std::string_view Options;
+  } const cases[] = {
+      {39, "", "", "libx265", "hvc1", kBitRateNotSet, "preset=fast\ncrf=26\nmovflags=+faststart"},
+      {39, "", "高画质", "libx265", "hvc1", kBitRateNotSet,
+       "preset=fast\ncrf=22\nmovflags=+faststart"},
+      {39, "", "2000 kbps", "libx265", "hvc1", 2000000, "preset=fast\nmovflags=+faststart"},
+      {39, "H264/AVC高清视频压缩器", "节省空间", "libx264", "", kBitRateNotSet,
+       "pix_fmt=yuv420p\ncrf=28\nmovflags=+faststart"},
+      {40, "", "", "libvpx-vp9", "", kBitRateNotSet, "cpu-used=4\nrow-mt=1\ncrf=31"},
+      {40, "AV1视频压缩器(SVT-AV1)", "", "libsvtav1", "", kBitRateNotSet, "preset=8\ncrf=35"},
+      {41, "", "节省空间", "libsvtav1", "", kBitRateNotSet, "preset=8\ncrf=42"},
+      {41, "AV1视频压缩器(libaom)", "", "libaom-av1", "", kBitRateNotSet,
+       "cpu-used=6\nrow-mt=1\ncrf=35"},
+      {42, "", "", "libx264", "", kBitRateNotSet, "pix_fmt=yuv420p\ncrf=23\nmovflags=+faststart"},
+      {43, "", "", "copy", "", kBitRateNotSet, "scodec=copy"},
+      {44, "", "", "", "", kBitRateNotSet, ""},
+      // A device profile's H.264 gets the 8-bit format and nothing else.
+      {15, "", "", "libx264", "", 600000, "pix_fmt=yuv420p"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Profile) + " " + std::string(c.Encoder) + " " +
+                 std::string(c.BitRate));
+    TSelection sel = Preselected(c.Profile);
+    if (!c.Encoder.empty()) sel.Items[olVideoEncoder] = c.Encoder;
+    if (!c.BitRate.empty()) sel.Items[olVideoBitRate] = c.BitRate;
+    TOptionSettings s;
+    s.VideoBitRate = 500000;  // left from an earlier choice
+    ASSERT_EQ(ApplySelection(sel, s), std::nullopt);
+    EXPECT_EQ(s.VideoCodec, c.Codec);
+    EXPECT_EQ(s.VideoTag, c.Tag);
+    EXPECT_EQ(s.VideoBitRate, c.VideoBitRate);
+    EXPECT_EQ(s.EncoderOptions, c.Options);
+  }
+}
+
+// The "keep" items leave the source's value: no field is set.
+TEST(Assembly, TodaysKeepItemsSetNothing) {
+  TOptionSettings s;
+  s.FrameSize = "640*480";
+  s.FrameRate = "25";
+  s.SampleRate = "22050";
+  s.Channels = "1";
+  s.Aspect = "4:3";
+  ASSERT_EQ(ApplySelection(Preselected(39), s), std::nullopt);
+  EXPECT_EQ(s.FrameSize, "");
+  EXPECT_EQ(s.FrameRate, "");
+  EXPECT_EQ(s.SampleRate, "");
+  EXPECT_EQ(s.Channels, "");
+  EXPECT_EQ(s.Aspect, "");
+  EXPECT_EQ(s.VideoFilters, "");
+  // Opus runs at 48 kHz; "立体声" still asks for stereo.
+  TSelection sel = Preselected(40);
+  sel.Items[olChannels] = "立体声";
+  ASSERT_EQ(ApplySelection(sel, s), std::nullopt);
+  EXPECT_EQ(s.SampleRate, "48000");
+  EXPECT_EQ(s.Channels, "2");
+  EXPECT_EQ(s.AudioCodec, "libopus");
+}
+
+// A copied picture passes no filter: ticking one is refused, not ignored.
+TEST(Assembly, CopiedPictureRefusesFilters) {
+  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative}) {
+    TSelection sel = Preselected(43);
+    sel.Filters[f] = true;
+    TOptionSettings s;
+    EXPECT_EQ(ApplySelection(sel, s), std::string(kCopyWithFiltersMessage));
+    sel.Filters[f] = false;
+    EXPECT_EQ(ApplySelection(sel, s), std::nullopt);
+    EXPECT_EQ(s.VideoFilters, "");
+  }
+}
+
+// A height item scales before the ticked filters and sets no frame size.
+TEST(Assembly, HeightItemsScaleBeforeTheFilters) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"保持原分辨率", "hflip"},
+      {"2160p (不放大)", "scale=-2:'min(2160,trunc(ih/2)*2)',hflip"},
+      {"1080p (不放大)", "scale=-2:'min(1080,trunc(ih/2)*2)',hflip"},
+      {"720p (不放大)", "scale=-2:'min(720,trunc(ih/2)*2)',hflip"},
+      {"480p (不放大)", "scale=-2:'min(480,trunc(ih/2)*2)',hflip"},
+  };
+  for (const auto& [item, filters] : cases) {
+    SCOPED_TRACE(item);
+    TSelection sel = Preselected(42);
+    sel.Items[olResolution] = item;
+    sel.Filters[vfHorizontalFlip] = true;
+    TOptionSettings s;
+    ASSERT_EQ(ApplySelection(sel, s), std::nullopt);
+    EXPECT_EQ(s.FrameSize, "");
+    EXPECT_EQ(s.VideoFilters, filters);
+  }
+  TSelection sel = Preselected(42);
+  sel.Items[olResolution] = "720p (不放大)";
+  TOptionSettings s;
+  ASSERT_EQ(ApplySelection(sel, s), std::nullopt);
+  EXPECT_EQ(s.VideoFilters, "scale=-2:'min(720,trunc(ih/2)*2)'");
+}
+
 // Every profile with its preselected items is accepted and gives values from the
 // record's value sets.
 TEST(Assembly, EveryProfilePreselectedGivesRecordValues) {
-  const std::set<std::string_view> codecs = {"",      "mpeg4", "msmpeg4", "libxvid", "libx264", "h263",
-                                             "mjpeg", "rv10",  "rv20",    "wmv2",    "mpeg1video"};
-  const std::set<std::string_view> audio = {"",     "libmp3lame", "flac",      "libfaac", "ac3",
-                                            "wmav2", "wmav1",     "libvorbis", "libamr_nb", "AUTO"};
+  const std::set<std::string_view> codecs = {
+      "",      "mpeg4", "msmpeg4", "libxvid", "libx264",    "h263",      "mjpeg",
+      "rv10",  "rv20",  "wmv2",    "mpeg1video", "libx265", "libvpx-vp9", "libsvtav1", "copy"};
+  const std::set<std::string_view> audio = {"",          "libmp3lame", "flac",      "libfaac",
+                                            "ac3",       "wmav2",      "wmav1",     "libvorbis",
+                                            "libamr_nb", "AUTO",       "libopus",   "copy"};
   for (const TProfile& p : Profiles()) {
     SCOPED_TRACE(p.Index);
     TOptionSettings s;

@@ -27,6 +27,8 @@ TEST(ItemSets, CountsAsSpecified) {
       {&kAB1, 17}, {&kAB2, 3},  {&kAB3, 6},  {&kAB4, 8},  {&kAB5, 6},  {&kAB6, 7},
       {&kAB7, 9},  {&kAB8, 8},  {&kS1, 6},   {&kS2, 4},   {&kS3, 7},   {&kS4, 2},
       {&kS5, 3},   {&kS6, 4},   {&kS7, 5},   {&kX1, 2},   {&kC1, 2},   {&kVOL1, 28},
+      {&kVE10, 2}, {&kVE11, 2}, {&kVE12, 2}, {&kB9, 9},   {&kR7, 5},   {&kF9, 9},
+      {&kAB9, 7},  {&kS8, 2},   {&kX2, 3},   {&kC2, 2},
   };
   ASSERT_EQ(std::size(counts), std::size(kAllItemSets));
   for (const auto& [set, count] : counts) EXPECT_EQ(set->Items.size(), count) << set->Name;
@@ -143,6 +145,12 @@ constexpr TCatalogueRow kExpected[] = {
     {36, "FLAC音频格式", 33, ".flac", "=该格式无视频|=无|=无|=无|=Flac音频编码器|AB1|S6|=无|VOL1|C1"},
     {37, "RM音频格式", 34, ".rm", "=该格式无视频|=无|=无|=无|=RM音频编码器|AB1|S6|=无|VOL1|C1"},
     {38, "AMR（手机）音频格式", 35, ".amr", "=该格式无视频|=无|=无|=无|=AMR音频编码器|AB8|=8000|=无|VOL1|=单声道"},
+    {39, "H.265/HEVC高压缩MP4视频", 38, ".mp4", "VE10|B9|R7|F9|=AAC音频编码器|AB9|S8|X2|VOL1|C2"},
+    {40, "WebM网页视频（VP9 + Opus）", 39, ".webm", "VE11|B9|R7|F9|=Opus音频编码器|AB9|=48000|X2|VOL1|C2"},
+    {41, "AV1新一代视频（AV1 + Opus）", 40, ".mkv", "VE12|B9|R7|F9|=Opus音频编码器|AB9|=48000|X2|VOL1|C2"},
+    {42, "通用H.264 MP4视频（手机/电脑/网页）", 41, ".mp4", "=H264/AVC高清视频压缩器|B9|R7|F9|=AAC音频编码器|AB9|S8|X2|VOL1|C2"},
+    {43, "快速转换封装（不重新编码）", 42, ".mkv", "=直接复制视频流(不重新编码)|=保持原比特率|=保持原分辨率|=保持原帧率|=直接复制音频流(不重新编码)|=保持原比特率|=保持原采样率|=保持原比例|=音量保持不变|=保持原声道"},
+    {44, "Opus音频格式", 43, ".opus", "=该格式无视频|=无|=无|=无|=Opus音频编码器|AB9|=48000|=无|VOL1|C2"},
 };
 
 std::vector<std::string> Split(std::string_view text) {
@@ -154,9 +162,10 @@ std::vector<std::string> Split(std::string_view text) {
   return tokens;
 }
 
-TEST(Catalogue, ThirtyEightProfilesInListOrder) {
-  ASSERT_EQ(ProfileCount(), 38);
-  ASSERT_EQ(Profiles().size(), 38u);
+TEST(Catalogue, FortyFourProfilesInListOrder) {
+  ASSERT_EQ(ProfileCount(), 44);
+  ASSERT_EQ(Profiles().size(), 44u);
+  ASSERT_EQ(std::size(kExpected), 44u);
   for (const auto& row : kExpected) {
     SCOPED_TRACE(row.Index);
     const TProfile& p = Profile(row.Index);
@@ -183,26 +192,27 @@ TEST(Catalogue, ThirtyEightProfilesInListOrder) {
 TEST(Catalogue, IconsUsedOnceEach) {
   std::set<int> icons;
   for (const TProfile& p : Profiles()) icons.insert(p.Icon);
-  EXPECT_EQ(icons.size(), 38u);
+  EXPECT_EQ(icons.size(), 44u);
   EXPECT_EQ(*icons.begin(), 0);
-  EXPECT_EQ(*icons.rbegin(), 37);
+  EXPECT_EQ(*icons.rbegin(), 43);
 }
 
-TEST(Catalogue, FullWidthParenthesesOnlyInRow38) {
+TEST(Catalogue, FullWidthParenthesesOnlyInRows38And40To43) {
   for (const TProfile& p : Profiles()) {
     const bool full_width = p.Caption.find("（") != std::string_view::npos;
-    EXPECT_EQ(full_width, p.Index == 38) << p.Index;
+    EXPECT_EQ(full_width, p.Index == 38 || (p.Index >= 40 && p.Index <= 43)) << p.Index;
   }
 }
 
 TEST(Catalogue, InvalidIndex) {
   EXPECT_EQ(FindProfile(0), nullptr);
-  EXPECT_EQ(FindProfile(39), nullptr);
+  EXPECT_EQ(FindProfile(45), nullptr);
   EXPECT_NE(FindProfile(1), nullptr);
+  EXPECT_NE(FindProfile(44), nullptr);
   EXPECT_THROW(Profile(0), std::out_of_range);
-  EXPECT_THROW(Profile(39), std::out_of_range);
+  EXPECT_THROW(Profile(45), std::out_of_range);
   EXPECT_TRUE(ListItems(0, olVolume).empty());
-  EXPECT_TRUE(PreselectedItem(39, olVolume).empty());
+  EXPECT_TRUE(PreselectedItem(45, olVolume).empty());
 }
 
 // Every profile's data is consistent: the preselected item is in its list, a set
@@ -225,17 +235,24 @@ TEST(Catalogue, ConsistentData) {
       EXPECT_EQ(ListItems(p.Index, list).data(), cell.Items.data());
       EXPECT_EQ(PreselectedItem(p.Index, list), cell.Preselected);
     }
-    EXPECT_EQ(p.List(olVolume).SetName, "VOL1");
+    // Re-wrapping (43) copies the sound as it is: its volume cannot change.
+    const bool rewrap = p.Index == 43;
+    EXPECT_EQ(p.List(olVolume).SetName, rewrap ? "" : "VOL1");
     EXPECT_EQ(p.List(olVolume).Preselected, "音量保持不变");
-    EXPECT_EQ(FindItem(p.List(olVolume).Items, "音量保持不变"), 10u);
-    EXPECT_EQ(p.AudioOnly, p.Index >= 29);
+    if (!rewrap) EXPECT_EQ(FindItem(p.List(olVolume).Items, "音量保持不变"), 10u);
+    EXPECT_EQ(p.AudioOnly, (p.Index >= 29 && p.Index <= 38) || p.Index == 44);
     if (p.AudioOnly) {
       EXPECT_EQ(p.List(olVideoEncoder).Preselected, "该格式无视频");
       for (TOptionList list : {olVideoBitRate, olResolution, olFrameRate, olAspect})
         EXPECT_EQ(p.List(list).Preselected, "无");
-    } else {
+    } else if (p.Index <= 28) {
       EXPECT_EQ(p.List(olAspect).SetName, "X1");
       EXPECT_EQ(p.List(olAspect).Preselected, "普通视频4:3模式");
+    } else {
+      // Today's video profiles keep the source's shape, size and rate.
+      EXPECT_EQ(p.List(olAspect).Preselected, "保持原比例");
+      EXPECT_EQ(p.List(olResolution).Preselected, "保持原分辨率");
+      EXPECT_EQ(p.List(olFrameRate).Preselected, "保持原帧率");
     }
     const std::string_view disc = p.Index == 23 ? "dvd" : p.Index == 24 ? "svcd" : p.Index == 25 ? "vcd" : "";
     EXPECT_EQ(p.DiscTarget, disc);
@@ -273,6 +290,12 @@ constexpr TPreselectedCase kPreselected[] = {
     {27, olAudioEncoder, "ASF音频编码器1"},   {28, olVideoBitRate, "3000 kbps(高质量)"},
     {29, olSampleRate, "48000"},              {35, olSampleRate, "44100"},
     {38, olAudioBitRate, "7.4"},              {38, olSampleRate, "8000"},
+    {39, olVideoEncoder, "H.265/HEVC视频压缩器"}, {39, olVideoBitRate, "标准画质"},
+    {39, olSampleRate, "保持原采样率"},       {39, olChannels, "保持原声道"},
+    {40, olVideoEncoder, "VP9视频压缩器"},    {40, olAudioBitRate, "96"},
+    {41, olVideoEncoder, "AV1视频压缩器(SVT-AV1)"}, {41, olSampleRate, "48000"},
+    {42, olVideoBitRate, "标准画质"},         {42, olAudioBitRate, "128"},
+    {44, olAudioEncoder, "Opus音频编码器"},   {44, olSampleRate, "48000"},
 };
 
 TEST(Catalogue, PreselectedItems) {
