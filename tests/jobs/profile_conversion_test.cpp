@@ -736,7 +736,8 @@ TEST_F(TodayFormatTest, HeightItemsNeverEnlarge) {
     RunProfileJob(42, c.large ? large : source_, dir.File("size" + std::to_string(n++)), "", "", s,
                   output, nullptr, {}, c.item);
     if (HasFatalFailure()) return;
-    const TStreamReadBack* video = ReadBack(output).Find("video");
+    const TReadBack back = ReadBack(output);
+    const TStreamReadBack* video = back.Find("video");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->width, c.width);
     EXPECT_EQ(video->height, c.height);
@@ -775,7 +776,8 @@ TEST_F(TodayFormatTest, DeepSourceKeepsItsDepthExceptWithH264) {
     RunProfileJob(profile, deep, dir.File("deep" + std::to_string(n++)), "", "", s, output,
                   nullptr);
     if (HasFatalFailure()) return;
-    const TStreamReadBack* video = ReadBack(output).Find("video");
+    const TReadBack back = ReadBack(output);
+    const TStreamReadBack* video = back.Find("video");
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->format, format);
   }
@@ -841,7 +843,8 @@ TEST_F(TodayFormatTest, RewrappingCopiesSubtitles) {
   std::string output;
   RunProfileJob(43, source, dir.File("out"), "", "", s, output, nullptr);
   if (HasFatalFailure()) return;
-  const TStreamReadBack* subtitle = ReadBack(output).Find("subtitle");
+  const TReadBack back = ReadBack(output);
+  const TStreamReadBack* subtitle = back.Find("subtitle");
   ASSERT_NE(subtitle, nullptr);
   EXPECT_EQ(subtitle->codec, "subrip");
   ExpectSamePayloads(source, output);
