@@ -140,7 +140,7 @@ void TForm7::reject() {
 bool TForm7::ChooseProfile() {
   for (;;) {
     const int result = exec();
-    // FormClose: the main window under the catalogue is redrawn.
+    // The main window under the catalogue is redrawn once it closes.
     if (parentWidget()) parentWidget()->update();
     if (result != QDialog::Accepted) {
       CatalogueResult = QStringLiteral("2");

@@ -27,8 +27,8 @@ void ShowModal(TForm1& form) {
   window->exec();
 }
 
-// What each help menu item does (the window's N3Click, N12Click, N9Click,
-// N5Click and N4Click).
+// What each help menu item does: the help file, the update check, the web
+// site, the support mail and the About window.
 struct THelpHandler {
   THelpAction Action;
   void (*Run)(TForm1& form);

@@ -39,7 +39,7 @@ class TForm8 : public QDialog {
   void ResetCutBox(bool allowed);
 
   // Handlers and operations, callable directly.
-  void FormShow();       // Button1Click, Button3Click, Button2Click, Button5Click
+  void FormShow();       // skin, clear, fill the lists, then the source's duration
   void Button1Click();   // the saved skin
   void Button3Click();   // clears the dialog
   void Button2Click();   // fills the lists for ProfileIndex
