@@ -128,6 +128,9 @@ void TForm8::BuildWidgets() {
                      2 + part * 2);
     }
   }
+  cutNote_ = new QLabel(suiRadioGroup3);
+  cutNote_->setWordWrap(true);
+  cut->addWidget(cutNote_, 3, 0, 1, 8);
   cut->setColumnStretch(7, 1);
   suiRadioGroup3->setLayout(cut);
 
@@ -205,6 +208,8 @@ void TForm8::ShowCutWindow() {
     suiCheckBox1->setChecked(model_.CutEnabled());
   }
   suiCheckBox1->setEnabled(model_.CutAllowed());
+  cutNote_->setText(QString::fromUtf8(model_.CutNote().data(), qsizetype(model_.CutNote().size())));
+  cutNote_->setVisible(!model_.CutNote().empty());
   const TCutFields& fields = model_.CutFields();
   for (std::size_t i = 0; i < TimeFields.size(); ++i) {
     const QString text = QString::fromStdString(fields[i]);

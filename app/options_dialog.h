@@ -22,6 +22,7 @@ class IUserPrompts;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -104,5 +105,6 @@ class TForm8 : public QDialog {
   std::function<QString()> outputDir_;
   TOptionDialogModel model_;
   std::array<QComboBox*, kOptionListCount> lists_{};
+  QLabel* cutNote_ = nullptr;  // what the cut window does with copied pictures
   TFFmpegVCL durationReader_;
 };

@@ -79,6 +79,7 @@ bool TForm8::UserChoose(TOptionList list, int index) {
   if (list == olVideoEncoder) suiComboBox1Change();
   if (list == olAudioEncoder) suiComboBox5Change();
   ShowLists();
+  if (list == olVideoEncoder) ShowCutWindow();  // the note follows the encoder
   return true;
 }
 

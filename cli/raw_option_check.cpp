@@ -13,6 +13,7 @@ extern "C" {
 #include "converter/ffmpeg_task.h"
 #include "engine/options/codec_options.h"
 #include "engine/options/option_vocabulary.h"
+#include "engine/options/private_options.h"
 #include "engine/options/value_conversion.h"
 #include "libbinding/ffapi.h"
 
@@ -153,7 +154,13 @@ bool LibrariesKnow(TFFmpeg& scratch, const std::string& name) {
 }
 
 std::optional<std::string> CheckLine(TFFmpeg& scratch, const std::string& name,
-                                     const std::string& value) {
+                                     const std::string& value, const std::string& videoEncoder) {
+  // Encoder and muxer options of their own tables ("crf", "preset" …),
+  // checked on the encoder the lines name.
+  if (IsPrivateOptionName(name)) {
+    if (PrivateOptionRefusal(name, value, videoEncoder)) return BadValue(name, value);
+    return std::nullopt;
+  }
   if (const TOptionEntry* entry = FindOptionEntry(name)) {
     if (!ConvertsToKind(entry->Kind, value)) return BadValue(name, value);
     for (const TRuleRow& row : kRules)
@@ -186,7 +193,11 @@ std::vector<std::pair<std::string, std::string>> OptionLines(const std::string& 
 std::optional<std::string> CheckRawOptions(const std::string& optionListText) {
   TFFmpeg scratch;
   scratch.Reinitialize();  // the libraries' option contexts
-  for (const auto& [name, value] : OptionLines(optionListText))
-    if (auto refusal = CheckLine(scratch, name, value)) return refusal;
+  const auto lines = OptionLines(optionListText);
+  std::string videoEncoder;
+  for (const auto& [name, value] : lines)
+    if (name == "vcodec") videoEncoder = value;
+  for (const auto& [name, value] : lines)
+    if (auto refusal = CheckLine(scratch, name, value, videoEncoder)) return refusal;
   return std::nullopt;
 }

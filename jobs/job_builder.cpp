@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "jobs/rewrap_plan.h"
 #include "profiles/profile_catalogue.h"
 
 namespace {
@@ -75,7 +76,23 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
     return result;
   }
 
-  if (const std::string surplus = SurplusCopiedStreams(vcl, result.Task, settings);
+  // Copying every kind re-wraps the whole source: each stream goes along.
+  const bool rewrap = settings.VideoCodec == "copy" && settings.AudioCodec == "copy";
+  TRewrapPlan plan;
+  if (const AVFormatContext* context = vcl.InputContext(result.Task); rewrap && context)
+    plan = PlanRewrap(*context);
+  if (!plan.Refusal.empty()) {
+    vcl.RemoveTask(result.Task);
+    result.Outcome = aoOutputRefused;
+    result.Reason = plan.Refusal;
+    result.Task = -1;
+    log.AddMessage(std::string(kCannotConvertLogPrefix) + result.Reason);
+    return result;
+  }
+  for (const std::string& stream : plan.LeftOut)
+    log.AddMessage(std::string(kRewrapLeftOutLogPrefix) + stream);
+
+  if (const std::string surplus = rewrap ? std::string() : SurplusCopiedStreams(vcl, result.Task, settings);
       !surplus.empty()) {
     vcl.RemoveTask(result.Task);
     result.Outcome = aoOutputRefused;
@@ -85,16 +102,23 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
     return result;
   }
 
-  const std::string candidate =
+  std::string candidate =
       request.Mode == amOneFile
           ? settings.OutputFileName
           : SeveralFilesCandidate(request.OutputDir, source, settings.OutputFileName);
+  // The profile's Matroska becomes MP4 where every stream fits; a name the
+  // user typed with another suffix stays as typed.
+  if (!plan.Extension.empty() && candidate.ends_with(kRewrapDefaultExtension))
+    candidate.replace(candidate.size() - kRewrapDefaultExtension.size(),
+                      kRewrapDefaultExtension.size(), plan.Extension);
   std::vector<std::string> reserved = request.Reserved;
   reserved.push_back(source);
   result.OutputPath = FreeQueueOutputName(candidate, request.Policy, reserved);
   TOutputOptions output;
   try {
     output = OutputOptionsFor(settings, result.OutputPath, request.Mode);
+    if (!plan.OptionLines.empty() && !output.ExtOptions.empty()) output.ExtOptions += '\n';
+    output.ExtOptions += plan.OptionLines;
   } catch (...) {
     vcl.RemoveTask(result.Task);
     throw;

@@ -382,6 +382,9 @@ inline constexpr TItemSet kC2{"C2", kC2Items};
 
 // The single items of the re-wrapping profile.
 inline constexpr std::string_view kCopyVideoItem = "直接复制视频流(不重新编码)";
+// Shown under the cut window while pictures are copied.
+inline constexpr std::string_view kCopiedCutNote =
+    "不重新编码：截取从起始时间之前最近的关键帧开始，可能比设定的起始时间略早。";
 inline constexpr std::string_view kCopyAudioItem = "直接复制音频流(不重新编码)";
 inline constexpr std::string_view kKeepBitRateItem = "保持原比特率";
 

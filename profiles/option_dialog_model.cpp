@@ -146,3 +146,7 @@ void TOptionDialogModel::PreselectForSourceShape(std::optional<double> displayAs
   lists_[olAspect] = TListCell{kX1.Name, kX1KeepItems, kKeepAspectItem};
   selected_[olAspect] = 0;
 }
+
+std::string_view TOptionDialogModel::CutNote() const {
+  return SelectedItem(olVideoEncoder) == kCopyVideoItem ? kCopiedCutNote : std::string_view();
+}

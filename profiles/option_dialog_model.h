@@ -61,6 +61,10 @@ class TOptionDialogModel {
   void SetCutField(TCutField field, std::string text) { cut_.Fields[field] = std::move(text); }
   const TCutFields& CutFields() const { return cut_.Fields; }
 
+  // What the cut window does differently with the chosen items: a copied
+  // picture stream can only begin on a keyframe. Empty when nothing.
+  std::string_view CutNote() const;
+
   // The duration reading's outcome: the source's container duration in µs, or nullopt
   // when the source could not be opened. A negative (unknown) duration or a failed
   // open leaves the stop fields and SourceDuration empty, which skips the duration

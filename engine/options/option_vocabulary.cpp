@@ -72,6 +72,15 @@ AVFormatContext* LastOutputFile(TCustomFFmpeg& e, const std::string& name) {
   return e.OutputFiles[last];
 }
 
+// A new stream takes the codec its line names ("newaudio=copy" copies the
+// next mapped stream); without a value the codec options given so far apply.
+void NewStream(TCustomFFmpeg& e, const std::string& name, TCodecKind kind,
+               const std::string& codec, void (*make)(TCustomFFmpeg&, AVFormatContext*)) {
+  AVFormatContext* oc = LastOutputFile(e, name);
+  if (!codec.empty()) SetCodecName(e, kind, codec);
+  make(e, oc);
+}
+
 // One signature for every action written out in the table.
 #define QV_ACTION(...)                                                              \
   [](TCustomFFmpeg & e, const std::string& name, const TOptionValue& v) {           \
@@ -150,7 +159,7 @@ const TOptionEntry kVocabulary[] = {
     {"vglobal", K::Int, StoreInt<&O::GlobalHeaderFlags>},
     {"vc", K::Int, StoreInt<&O::VideoChannel>},
     {"tvstd", K::Text, StoreText<&O::VideoStandard>},
-    {"newvideo", K::None, QV_ACTION(NewVideoStream(e, LastOutputFile(e, name)))},
+    {"newvideo", K::Text, QV_ACTION(NewStream(e, name, TCodecKind::Video, v.Text, NewVideoStream))},
 
     // ---- Audio and subtitles ----
     {"acodec", K::TextKeepOnEmpty, QV_ACTION(SetCodecName(e, TCodecKind::Audio, v.Text))},
@@ -167,11 +176,11 @@ const TOptionEntry kVocabulary[] = {
     {"sample_fmt", K::Text, QV_ACTION(SetAudioSampleFmt(e, v.Text))},
     {"async", K::Int, StoreInt<&O::AudioSyncMethod>},
     {"adrift_threshold", K::Float, StoreFloat<&O::AudioDriftThreshold>},
-    {"newaudio", K::None, QV_ACTION(NewAudioStream(e, LastOutputFile(e, name)))},
+    {"newaudio", K::Text, QV_ACTION(NewStream(e, name, TCodecKind::Audio, v.Text, NewAudioStream))},
     {"sn", K::Flag, StoreFlag<&O::SubtitleDisable>},
     {"scodec", K::TextKeepOnEmpty, QV_ACTION(SetCodecName(e, TCodecKind::Subtitle, v.Text))},
     {"slang", K::Text, StoreText<&O::SubtitleLanguage>},
-    {"newsubtitle", K::None, QV_ACTION(NewSubtitleStream(e, LastOutputFile(e, name)))},
+    {"newsubtitle", K::Text, QV_ACTION(NewStream(e, name, TCodecKind::Subtitle, v.Text, NewSubtitleStream))},
     {"absf", K::TextKeepOnEmpty, QV_ACTION(AddBitstreamFilter(e, name, v.Text))},
     {"vbsf", K::TextKeepOnEmpty, QV_ACTION(AddBitstreamFilter(e, name, v.Text))},
     {"sbsf", K::TextKeepOnEmpty, QV_ACTION(AddBitstreamFilter(e, name, v.Text))},

@@ -467,6 +467,8 @@ TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
       {"-b", "abc"},       {"-b", "-500"},   {"-ab", "abc"},          {"-ar", "0"},
       {"-ac", "0"},        {"-t", "0"},      {"-t", "-3"},            {"-ss", "-5"},
       {"-pix_fmt", "nosuch"}, {"-vf", "nosuch"}, {"-nosuchopt", "5"}, {"-zzz"},
+      // Options of the encoders' and muxers' own tables.
+      {"-crf", "abc"},     {"-movflags", "+nosuchflag"},
   };
   for (const auto& option : cases) {
     std::vector<std::string> args{"-i", Media("clip.avi")};
@@ -482,6 +484,17 @@ TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
   // Usable values of the same options still convert.
   EXPECT_EQ(Run({"-i", Media("clip.avi"), "-b", "500k", "-t", "0.5", "-vf", "hflip",
                  home_.File("ok.avi")}).Status, 0);
+  if (HasEncoder("libx264")) {
+    const std::string quality = home_.File("quality.mp4");
+    const TChildResult r = Run({"-i", Media("clip.avi"), "-vcodec", "libx264", "-crf", "30",
+                                "-preset", "ultrafast", "-movflags", "+faststart", quality});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    // x264 writes its settings into the stream.
+    std::ifstream in(quality, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_NE(bytes.find("rc=crf"), std::string::npos);
+    EXPECT_NE(bytes.find("crf=30.0"), std::string::npos);
+  }
 }
 
 TEST_F(CliEndToEndTest, RawFormDropsStreamsAfterTheInput) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -784,16 +785,19 @@ TEST_F(TodayFormatTest, DeepSourceKeepsItsDepthExceptWithH264) {
 }
 
 // Every stream of the source is in the output with the same packet payloads,
-// in the same order.
+// in the same order; streams of one kind pair up in their order.
 void ExpectSamePayloads(const std::string& source, const std::string& output) {
   const std::vector<TStreamPackets> in = ReadPackets(source);
   const std::vector<TStreamPackets> out = ReadPackets(output);
   ASSERT_EQ(out.size(), in.size());
+  std::map<std::string, int> seen;
   for (std::size_t i = 0; i < in.size(); ++i) {
-    SCOPED_TRACE(in[i].type);
+    SCOPED_TRACE(in[i].type + " " + std::to_string(i));
     // The container may list the streams in another order.
-    const auto same = std::find_if(out.begin(), out.end(),
-                                   [&](const TStreamPackets& o) { return o.type == in[i].type; });
+    int skip = seen[in[i].type]++;
+    const auto same = std::find_if(out.begin(), out.end(), [&](const TStreamPackets& o) {
+      return o.type == in[i].type && skip-- == 0;
+    });
     ASSERT_NE(same, out.end());
     EXPECT_EQ(same->codec, in[i].codec);
     ASSERT_EQ(same->packets.size(), in[i].packets.size());
@@ -810,15 +814,18 @@ TEST_F(TodayFormatTest, RewrappingCopiesEveryPacket) {
   const struct {
     std::string_view name;
     TFixtureSpec spec;
+    std::string_view extension;  // MP4 where every stream fits it
   } cases[] = {
       {"h264.mp4",
        {.container = "mp4", .duration = 1.0, .videoCodec = "libx264", .width = 320, .height = 240,
-        .audioCodec = "aac", .sampleRate = 48000, .channels = 2}},
+        .audioCodec = "aac", .sampleRate = 48000, .channels = 2},
+       ".mp4"},
       // A transport stream's tags are stream types that mean other codecs
       // in Matroska's tables: they must not travel along.
       {"mpeg2.ts",
        {.container = "mpegts", .duration = 1.0, .videoCodec = "mpeg2video", .width = 320,
-        .height = 240, .audioCodec = "mp2", .sampleRate = 48000, .channels = 2}},
+        .height = 240, .audioCodec = "mp2", .sampleRate = 48000, .channels = 2},
+       ".mkv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -828,7 +835,7 @@ TEST_F(TodayFormatTest, RewrappingCopiesEveryPacket) {
     std::string output;
     RunProfileJob(43, source, dir.File("out_" + std::string(c.name)), "", "", s, output, nullptr);
     if (HasFatalFailure()) return;
-    EXPECT_EQ(std::filesystem::path(output).extension(), ".mkv");
+    EXPECT_EQ(std::filesystem::path(output).extension(), c.extension);
     ExpectSamePayloads(source, output);
   }
 }
@@ -850,81 +857,104 @@ TEST_F(TodayFormatTest, RewrappingCopiesSubtitles) {
   ExpectSamePayloads(source, output);
 }
 
-// Copies the source into Matroska with every sound track written twice, as
-// in films with two languages.
-void WriteWithTwoSoundTracks(const std::string& source, const std::string& path) {
-  AVFormatContext* in = nullptr;
-  ASSERT_GE(ff.avformat_open_input(&in, source.c_str(), nullptr, nullptr), 0);
-  std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
-      in, [](AVFormatContext* c) { ff.avformat_close_input(&c); });
-  ASSERT_GE(ff.avformat_find_stream_info(in, nullptr), 0);
+// Writes Matroska with every stream of the first source and the sound of
+// the others, the n-th sound track marked with the n-th language, as in
+// films dubbed in several languages.
+void WriteTracks(const std::vector<std::string>& sources, const std::vector<std::string>& languages,
+                 const std::string& path) {
   AVFormatContext* oc = nullptr;
   ASSERT_GE(ff.avformat_alloc_output_context2(&oc, nullptr, "matroska", path.c_str()), 0);
   std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> output(
       oc, [](AVFormatContext* c) { ff.avformat_free_context(c); });
-  std::vector<std::vector<AVStream*>> copies(in->nb_streams);
-  for (unsigned i = 0; i < in->nb_streams; ++i) {
-    const bool sound = in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
-    for (int n = 0; n < (sound ? 2 : 1); ++n) {
+  using TInput = std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)>;
+  std::vector<TInput> inputs;
+  std::vector<std::vector<AVStream*>> copies;  // per input, per stream; null: left out
+  std::size_t sound = 0;
+  for (std::size_t f = 0; f < sources.size(); ++f) {
+    AVFormatContext* in = nullptr;
+    ASSERT_GE(ff.avformat_open_input(&in, sources[f].c_str(), nullptr, nullptr), 0);
+    inputs.emplace_back(in, [](AVFormatContext* c) { ff.avformat_close_input(&c); });
+    ASSERT_GE(ff.avformat_find_stream_info(in, nullptr), 0);
+    copies.emplace_back(in->nb_streams, nullptr);
+    for (unsigned i = 0; i < in->nb_streams; ++i) {
+      const bool isSound = in->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO;
+      if (f > 0 && !isSound) continue;
       AVStream* st = ff.avformat_new_stream(oc, nullptr);
       ASSERT_NE(st, nullptr);
       ASSERT_GE(ff.avcodec_parameters_copy(st->codecpar, in->streams[i]->codecpar), 0);
       st->codecpar->codec_tag = 0;
       st->time_base = in->streams[i]->time_base;
-      copies[i].push_back(st);
+      if (isSound && sound < languages.size())
+        ff.av_dict_set(&st->metadata, "language", languages[sound++].c_str(), 0);
+      copies[f][i] = st;
     }
   }
   ASSERT_GE(ff.avio_open(&oc->pb, path.c_str(), AVIO_FLAG_WRITE), 0);
   ASSERT_GE(ff.avformat_write_header(oc, nullptr), 0);
   TPacketPtr packet(ff.av_packet_alloc());
-  TPacketPtr twin(ff.av_packet_alloc());
-  while (ff.av_read_frame(in, packet.get()) >= 0) {
-    const AVRational from = in->streams[packet->stream_index]->time_base;
-    for (AVStream* to : copies[packet->stream_index]) {
-      ASSERT_GE(ff.av_packet_ref(twin.get(), packet.get()), 0);
-      ff.av_packet_rescale_ts(twin.get(), from, to->time_base);
-      twin->stream_index = to->index;
-      twin->pos = -1;
-      ASSERT_GE(ff.av_interleaved_write_frame(oc, twin.get()), 0);
+  for (std::size_t f = 0; f < inputs.size(); ++f) {
+    while (ff.av_read_frame(inputs[f].get(), packet.get()) >= 0) {
+      if (AVStream* to = copies[f][packet->stream_index]) {
+        ff.av_packet_rescale_ts(packet.get(),
+                                inputs[f]->streams[packet->stream_index]->time_base, to->time_base);
+        packet->stream_index = to->index;
+        packet->pos = -1;
+        ASSERT_GE(ff.av_interleaved_write_frame(oc, packet.get()), 0);
+      }
+      ff.av_packet_unref(packet.get());
     }
-    ff.av_packet_unref(packet.get());
   }
   ASSERT_GE(ff.av_write_trailer(oc), 0);
   ff.avio_closep(&oc->pb);
 }
 
-// Re-wrapping a source with two sound tracks is refused with the reason,
-// rather than writing a file that has lost one of them; converting the same
-// source (which takes its first track) is still accepted.
-TEST_F(TodayFormatTest, RewrappingRefusesWhatItCannotCopyWhole) {
+// The languages of the source's sound tracks, in order.
+std::vector<std::string> SoundLanguages(const std::string& path) {
+  std::vector<std::string> languages;
+  AVFormatContext* in = nullptr;
+  if (ff.avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) return languages;
+  for (unsigned i = 0; i < in->nb_streams; ++i) {
+    if (in->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    const AVDictionaryEntry* language =
+        ff.av_dict_get(in->streams[i]->metadata, "language", nullptr, 0);
+    languages.push_back(language ? language->value : "");
+  }
+  ff.avformat_close_input(&in);
+  return languages;
+}
+
+// Re-wrapping keeps every track of a dubbed film, with its language and
+// bit-exact; captions MP4 does not take keep it in Matroska.
+TEST_F(TodayFormatTest, RewrappingKeepsEveryTrack) {
   TempDir dir;
-  const std::string source = dir.File("two_languages.mkv");
-  WriteWithTwoSoundTracks(source_, source);
-  if (HasFatalFailure()) return;
-  ASSERT_EQ(ReadPackets(source).size(), 3u);
-  for (int profile : {43, 42}) {
-    SCOPED_TRACE(profile);
-    const std::string out = dir.File("out" + std::to_string(profile));
-    std::filesystem::create_directory(out);
+  const std::string other = dir.File("other.avi");
+  MakeMediaFile({.container = "avi", .duration = 2.0, .width = 320, .height = 240,
+                 .audioCodec = "mp3", .sampleRate = 44100, .channels = 2, .toneHz = 880},
+                other);
+  struct TCase {
+    std::string name;
+    std::string first;  // every stream of it, then the sound of `other`
+    std::string_view extension;
+  };
+  std::vector<TCase> cases = {{"two_languages.mkv", source_, ".mkv"}};
+  std::string why;
+  if (const std::string media = SharedMediaFolder(why); !media.empty()) {
+    const std::string captioned = media + "/androidx-media/mkv/sample_with_srt.mkv";
+    if (std::filesystem::exists(captioned)) cases.push_back({"captioned.mkv", captioned, ".mkv"});
+  }
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = dir.File(c.name);
+    WriteTracks({c.first, other}, {"chi", "eng"}, source);
+    if (HasFatalFailure()) return;
     TOptionSettings s;
-    s.ProfileIndex = profile;
-    s.SourceFileName = source;
-    TOptionDialogModel dialog;
-    ASSERT_TRUE(dialog.Show(out, s));
-    ASSERT_EQ(dialog.Accept(s), std::nullopt);
-    TFFmpegVCL vcl;
-    TJobLog log;
-    TJobSlots slots{};
-    TNoFrameServer frameServer;
-    const TAddResult added =
-        AddJob(vcl, s, TAddRequest{out, eoNewName, amOneFile}, slots, log, frameServer);
-    if (profile == 43) {
-      EXPECT_EQ(added.Outcome, aoOutputRefused);
-      EXPECT_NE(added.Reason.find("音频流 2"), std::string::npos) << added.Reason;
-      EXPECT_TRUE(std::filesystem::is_empty(out));
-    } else {
-      EXPECT_EQ(added.Outcome, aoAdded) << added.Reason;
-    }
+    std::string output;
+    std::vector<std::string> lines;
+    RunProfileJob(43, source, dir.File("out_" + c.name), "", "", s, output, &lines);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(std::filesystem::path(output).extension(), c.extension);
+    ExpectSamePayloads(source, output);
+    EXPECT_EQ(SoundLanguages(output), (std::vector<std::string>{"chi", "eng"}));
   }
 }
 

@@ -271,6 +271,8 @@ TEST_F(OptionDialogModel, TodaysProfilesFillEveryList) {
       EXPECT_TRUE(dialog.ChooseItem(olResolution, "720p"));
       EXPECT_EQ(dialog.SelectedItem(olResolution), "720p (不放大)");
     }
+    // Only copied pictures make a cut begin before its start time.
+    EXPECT_EQ(dialog.CutNote().empty(), profile != 43);
     ASSERT_EQ(dialog.Accept(settings), std::nullopt);
     EXPECT_EQ(settings.AudioOnly, audioOnly);
   }
