@@ -8,6 +8,8 @@
 #include "app/catalogue_window.h"
 #include "app/options_dialog.h"
 #include "profiles/option_mapping.h"
+#include "services/app_folder.h"
+#include "services/settings_tags.h"
 
 namespace {
 
@@ -100,7 +102,10 @@ bool TAddCommands::AddCurrent(TAddMode mode, bool select) {
     request.OutputDir.pop_back();
   request.Policy = host_.ExistingOutputPolicy();
   request.Mode = mode;
-  const TAddResult result = queue_.Add(settings_, request);
+  // The strip setting is read at each add, so an edit of the file counts.
+  TOptionSettings settings = settings_;
+  ApplyStripTags(ReadStripTags(TIniFile(SettingsFilePath())), settings);
+  const TAddResult result = queue_.Add(settings, request);
   switch (result.Outcome) {
     case aoAdded:
       host_.ShowAddedRow(queue_.RowOf(result.JobId), select);

@@ -111,6 +111,8 @@ std::variant<TCliRequest, TUsageError> ParseProfileForm(const std::vector<std::s
       r.Overwrite = true;
     } else if (a == "--accept-incomplete") {
       r.AcceptIncomplete = true;
+    } else if (a == "--strip-tags") {
+      r.StripTags = true;
     } else if (a == "-j") {
       const std::string* v = value();
       if (!v) return missing();
@@ -154,6 +156,8 @@ std::variant<TCliRequest, TUsageError> ParseRawForm(const std::vector<std::strin
       r.Overwrite = true;
     } else if (a == "--accept-incomplete") {
       r.AcceptIncomplete = true;
+    } else if (a == "--strip-tags") {
+      r.StripTags = true;
     } else if (a == "-v" && hasValue) {
       error = ParseLevel(args[++i], r);
     } else if (a == "-vf") {

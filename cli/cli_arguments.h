@@ -43,6 +43,9 @@ struct TCliRequest {
   // A file converted from an incomplete source counts as done (exit 0);
   // without it such a file makes the exit status 1.
   bool AcceptIncomplete = false;
+  // --strip-tags: the outputs keep none of the source's tags, stream titles,
+  // chapters or cover picture.
+  bool StripTags = false;
   int Jobs = 1;
   TLogLevel LogLevel = llError;
   std::vector<std::string> Files;  // cmProfile, cmInfo (one)

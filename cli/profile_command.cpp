@@ -10,6 +10,7 @@
 #include "cli/usage_text.h"
 #include "common/paths.h"
 #include "jobs/conversion_queue.h"
+#include "profiles/option_mapping.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ int RunProfileCommand(const TCliRequest& request, TStopSignal& stop) {
     std::fprintf(stderr, "提示: %s\n", error->Message.c_str());
     return kExitUsage;
   }
+  ApplyStripTags(request.StripTags, settings);
   if (const std::error_code ec = MakeFolder(outputDir)) {
     std::fprintf(stderr, "无法创建输出目录 %s: %s\n", outputDir.c_str(), ec.message().c_str());
     return kExitFailed;

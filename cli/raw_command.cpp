@@ -17,6 +17,7 @@
 #include "common/paths.h"
 #include "jobs/library_folder.h"
 #include "jobs/safe_output.h"
+#include "profiles/option_mapping.h"
 
 namespace {
 
@@ -193,6 +194,8 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
   TOutputOptions out;
   out.FileName = request.Output;
   out.ExtOptions = TakeDisableFlags(request.OutputOptions, out);
+  // Given last, the flag wins over a map the options name.
+  if (request.StripTags) out.ExtOptions += "\n" + std::string(kStripTagsLine);
   out.Join = request.Join;
   // Written beside the target and moved there only when finished. What
   // killed runs left in that folder goes first.

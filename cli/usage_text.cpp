@@ -9,9 +9,10 @@ const char* UsageText() {
   quorvex-cli --set-lock | --clear-lock
   quorvex-cli --profile N [--set LIST=ITEM]... [--filters hflip,vflip,negate]
               [--cut HH:MM:SS-HH:MM:SS] [--out DIR] [--overwrite] [--accept-incomplete]
-              [-j N] [-v LEVEL] FILE...
+              [--strip-tags] [-j N] [-v LEVEL] FILE...
   quorvex-cli [INPUT OPTIONS] -i INPUT [[INPUT OPTIONS] -i INPUT]... [--join]
-              [OUTPUT OPTIONS] [--overwrite] [--accept-incomplete] [-v LEVEL] OUTPUT
+              [OUTPUT OPTIONS] [--overwrite] [--accept-incomplete] [--strip-tags]
+              [-v LEVEL] OUTPUT
 
 转换类型:
   --profile N        按第 N 个转换类型(见 --list-profiles)及其默认选项转换
@@ -42,6 +43,8 @@ const char* UsageText() {
   --accept-incomplete
                      源文件不完整(比文件头声明的短, 或转换时大小改变)时仍算完成;
                      否则保留输出文件, 给出警告, 退出状态为 1
+  --strip-tags       不保留源文件的标签(标题、艺术家、专辑等)、音轨和字幕的标题、
+                     章节和封面图片; 默认保留 (音轨和字幕的语言总是保留)
   -v LEVEL           日志级别 0 到 4 (默认 1: 只显示错误; 2 起显示库的信息行)
   Ctrl-C             停止转换; 已开始的输出文件正常结束 (SIGTERM, SIGHUP 同样)
 

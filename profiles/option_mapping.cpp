@@ -454,3 +454,15 @@ std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSe
     return std::string(kCopyWithFiltersMessage);
   return ApplyCutWindow(selection.Cut, selection.SourceDuration, s);
 }
+
+void ApplyStripTags(bool strip, TOptionSettings& s) {
+  if (!strip) return;
+  std::string_view rest = s.EncoderOptions;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (rest.substr(0, end) == kStripTagsLine) return;
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  }
+  if (!s.EncoderOptions.empty() && s.EncoderOptions.back() != '\n') s.EncoderOptions += '\n';
+  s.EncoderOptions += kStripTagsLine;
+}

@@ -175,3 +175,12 @@ TSelection PreselectedSelection(int profile);
 // copied picture, else the cut window's. An invalid ProfileIndex returns kNoProfileMessage
 // and writes nothing.
 std::optional<std::string> ApplySelection(const TSelection& selection, TOptionSettings& settings);
+
+// ---- What the source says about itself ------------------------------------
+
+// The option-list line that keeps the source's tags, stream titles, chapters
+// and cover picture out of the output (the engine keeps them by default).
+inline constexpr std::string_view kStripTagsLine = "map_metadata=-1";
+// With `strip`, adds kStripTagsLine to settings.EncoderOptions (once); the
+// dialog's "确定" writes EncoderOptions anew, so this follows it.
+void ApplyStripTags(bool strip, TOptionSettings& settings);

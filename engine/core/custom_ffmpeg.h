@@ -157,6 +157,15 @@ class TCustomFFmpeg : public TEngineOptions {
   int MetaDataMapCount = 0;
   const AVInputFormat* ForcedInputFormat = nullptr;
   const AVOutputFormat* ForcedOutputFormat = nullptr;
+  // The source's cover picture an output's picture stream carries, set just
+  // before the headers are written and written right after its header
+  // (engine/output/cover_art.h), by output file; OutputStream -1: none.
+  struct TCoverCopy {
+    int OutputStream = -1;
+    int SourceFile = -1;
+    int SourceStream = -1;
+  };
+  std::array<TCoverCopy, MaxFiles> CoverCopies{};
 
   // Per-stream codec contexts, [file][stream]: decoders made when an input is
   // opened, encoders when an output stream is created.

@@ -97,6 +97,7 @@ const TOptionEntry kVocabulary[] = {
     {"f", K::TextKeepOnEmpty, QV_ACTION(SetFormat(e, v.Text))},
     {"map", K::Text, QV_ACTION(AddStreamMap(e, v.Text))},
     {"map_meta_data", K::Text, QV_ACTION(AddMetaDataMap(e, v.Text))},
+    {"map_metadata", K::Text, QV_ACTION(SetMetaDataSource(e, v.Text))},
     {"t", K::Text, QV_ACTION(SetTimeValue(e, name, v.Text))},
     {"fs", K::Int64, StoreInt64<&O::LimitFileSize>},
     {"ss", K::Text, QV_ACTION(SetTimeValue(e, name, v.Text))},

@@ -54,6 +54,9 @@ void AddMetadata(TCustomFFmpeg& e, const std::string& key, const std::string& va
 // "map", "map_meta_data", "itsscale".
 void AddStreamMap(TCustomFFmpeg& e, const std::string& value);
 void AddMetaDataMap(TCustomFFmpeg& e, const std::string& value);
+// "map_metadata N": the output opened next takes its tags from input N; a
+// negative N: from none (no tags, stream titles, chapters or cover picture).
+void SetMetaDataSource(TCustomFFmpeg& e, const std::string& value);
 void SetInputTsScale(TCustomFFmpeg& e, const std::string& value);
 
 // "t", "ss", "itsoffset" (durations) and "timestamp" (a date).

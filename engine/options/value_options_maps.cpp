@@ -2,6 +2,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/options/value_options.h"
+#include "engine/output/source_tags.h"
 #include "engine/options/value_text.h"
 
 using value_text::ReadCDouble;
@@ -46,6 +47,18 @@ void AddMetaDataMap(TCustomFFmpeg& e, const std::string& value) {
   map.OutFile = ReadCInteger(value, pos);
   SkipSeparator(value, pos);
   map.InFile = ReadCInteger(value, pos);
+  e.MetaDataMaps[e.MetaDataMapCount++] = map;
+}
+
+void SetMetaDataSource(TCustomFFmpeg& e, const std::string& value) {
+  if (e.MetaDataMapCount >= MaxFiles)
+    throw FFmpegException::Format("Too many meta-data maps (at most %d)", MaxFiles);
+  std::size_t pos = 0;
+  const int input = ReadCInteger(value, pos);
+  if (pos == 0) throw FFmpegException("Invalid input file index " + value + " for map_metadata");
+  MetaDataMap map;
+  map.OutFile = e.OutputFileCount;
+  map.InFile = input < 0 ? kNoSourceTags : input;
   e.MetaDataMaps[e.MetaDataMapCount++] = map;
 }
 

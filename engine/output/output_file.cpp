@@ -70,7 +70,8 @@ TInputKinds InspectInputs(const TCustomFFmpeg& e, bool join) {
       const AVCodecParameters* par = ic->streams[i]->codecpar;
       switch (par->codec_type) {
         case AVMEDIA_TYPE_VIDEO:
-          kinds.video = true;
+          // A cover picture goes with the tags, not as a video.
+          if (!(ic->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC)) kinds.video = true;
           break;
         case AVMEDIA_TYPE_AUDIO:
           kinds.audio = true;

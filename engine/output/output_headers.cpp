@@ -9,7 +9,10 @@
 #include "engine/core/codec_lookup.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
+#include "engine/output/chapters.h"
+#include "engine/output/cover_art.h"
 #include "engine/output/output_target.h"
+#include "engine/output/source_tags.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 
@@ -52,15 +55,29 @@ void ApplyMetaDataMaps(TCustomFFmpeg& e) {
     if (map.OutFile < 0 || map.OutFile >= e.OutputFileCount)
       throw FFmpegException::Format("Invalid output file index %d map_meta_data(%d,%d)",
                                     map.OutFile, map.OutFile, map.InFile);
+    if (map.InFile == kNoSourceTags) continue;
     if (map.InFile < 0 || map.InFile >= e.InputFileCount)
       throw FFmpegException::Format("Invalid input file index %d map_meta_data(%d,%d)", map.InFile,
                                     map.OutFile, map.InFile);
     // Key names are the libraries' generic ones on both sides: demuxers
     // convert on reading and muxers on writing.
-    AVFormatContext* oc = e.OutputFiles[map.OutFile];
-    if (ff.av_dict_copy(&oc->metadata, e.InputFiles[map.InFile]->metadata, 0) < 0)
-      throw FFmpegException("av_mallocz fail");
+    const AVFormatContext* ic = e.InputFiles[map.InFile].get();
+    CopySourceTags(ic->metadata, &e.OutputFiles[map.OutFile]->metadata, MayHoldLegacyText(ic),
+                   true);
   }
+  // Without a map an output keeps the first input's tags; the ones given
+  // for the output itself win.
+  for (int f = 0; f < HeaderCount(e); ++f) {
+    e.CoverCopies[std::size_t(f)] = {};
+    const int source = TagSourceOf(e, f);
+    if (source < 0) continue;
+    const AVFormatContext* ic = e.InputFiles[source].get();
+    if (!TagsMapped(e, f))
+      CopySourceTags(ic->metadata, &e.OutputFiles[f]->metadata, MayHoldLegacyText(ic), false);
+    CopyChapters(e, f, source);
+    AddCoverArt(e, f, source);
+  }
+  for (int f = 0; f < HeaderCount(e); ++f) ShareFileTagsWithStreams(e.OutputFiles[f]);
 }
 
 void WriteOutputHeaders(TCustomFFmpeg& e) {
@@ -73,6 +90,7 @@ void WriteOutputHeaders(TCustomFFmpeg& e) {
       throw FFmpegException("Could not write header for output file #" + std::to_string(f) +
                             " (incorrect codec parameters ?): " + LibraryErrorText(ret) +
                             OutputFileMention(e.OutputFiles[f]));
+    WriteCoverArt(e, f);
   }
   if (e.OnLog && AllRtp(e)) LogSdp(e);
 }

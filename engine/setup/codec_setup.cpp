@@ -12,6 +12,7 @@
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/media_type_name.h"
 #include "engine/output/output_streams.h"
+#include "engine/output/source_tags.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_copy.h"
 #include "engine/setup/stream_setup.h"
@@ -24,10 +25,23 @@ constexpr char kEncoderOpenFailure[] =
     "Error while opening codec for output stream #%d.%d (%s) - maybe incorrect parameters such "
     "as bit_rate, rate, width or height";
 
-void TakeLanguageAndDisposition(const InputStream& ist, OutputStream& ost) {
-  const AVDictionaryEntry* language = ff.av_dict_get(ist.Stream->metadata, "language", nullptr, 0);
-  if (language && !ff.av_dict_get(ost.Stream->metadata, "language", nullptr, 0))
-    ff.av_dict_set(&ost.Stream->metadata, "language", language->value, 0);
+// A stream's language and title follow it, encoded or copied; a language
+// given for the output wins. Languages stay when the output keeps no tags:
+// players choose tracks by them, and the engine always kept them.
+void TakeLanguageTitleAndDisposition(const TCustomFFmpeg& e, const InputStream& ist,
+                                     OutputStream& ost) {
+  const char* keys[] = {"language", "title"};
+  const bool keepTitle = TagSourceOf(e, ost.FileIndex) >= 0;
+  for (const char* key : keys) {
+    if (!keepTitle && std::strcmp(key, "title") == 0) continue;
+    const AVDictionaryEntry* tag = ff.av_dict_get(ist.Stream->metadata, key, nullptr, 0);
+    if (!tag || ff.av_dict_get(ost.Stream->metadata, key, nullptr, 0)) continue;
+    const AVFormatContext* ic = e.InputFiles[std::size_t(ist.FileIndex)].get();
+    const std::string value =
+        MayHoldLegacyText(ic) ? LegacyTextAsUtf8(tag->value) : std::string(tag->value);
+    if (ff.av_dict_set(&ost.Stream->metadata, key, value.c_str(), 0) < 0)
+      throw FFmpegException("av_mallocz fail");
+  }
   ost.Stream->disposition = ist.Stream->disposition;
 }
 
@@ -129,7 +143,7 @@ void PrepareOutputStreams(TCustomFFmpeg& e, TRunTables& t) {
       PrepareTwoPassLog(e, t, ost, i);
       continue;
     }
-    TakeLanguageAndDisposition(ist, ost);
+    TakeLanguageTitleAndDisposition(e, ist, ost);
     if (IsStreamCopy(e, ost.FileIndex, ost.Index)) {
       PrepareStreamCopy(e, ost, ist);
     } else {

@@ -42,12 +42,19 @@ bool Feeds(const TCustomFFmpeg& e, const InputStream& ist, bool encoded) {
   return !encoded || DecoderRefusal(e, ist.FileIndex, ist.Index).empty();
 }
 
-// Usable for automatic mapping: not taken yet, of the type, in join mode
-// from the input that feeds this output entry, and decodable when encoded.
+// A cover picture is a tag of the file, carried as one where the output
+// holds it, never a video of one still frame.
+bool CoverPicture(const InputStream& ist) {
+  return (ist.Stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+}
+
+// Usable for automatic mapping: not taken yet, of the type, no cover
+// picture, in join mode from the input that feeds this output entry, and
+// decodable when encoded.
 bool Candidate(const TCustomFFmpeg& e, const InputStream& ist, int type, int outFile,
                bool encoded) {
-  return ist.Discard && InputType(ist) == type && (!e.JoinMode || ist.FileIndex == outFile) &&
-         Feeds(e, ist, encoded);
+  return ist.Discard && InputType(ist) == type && !CoverPicture(ist) &&
+         (!e.JoinMode || ist.FileIndex == outFile) && Feeds(e, ist, encoded);
 }
 
 int ProgramSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile, bool encoded) {
@@ -75,7 +82,8 @@ int AutomaticSource(TCustomFFmpeg& e, TRunTables& t, int type, int outFile, bool
   // Several outputs of one kind may share the last stream of that kind.
   if (!e.JoinMode)
     for (int p = count - 1; p >= 0; --p)
-      if (InputType(*t.InputStreams[p]) == type && Feeds(e, *t.InputStreams[p], encoded))
+      if (InputType(*t.InputStreams[p]) == type && !CoverPicture(*t.InputStreams[p]) &&
+          Feeds(e, *t.InputStreams[p], encoded))
         return p;
   return -1;
 }

@@ -190,6 +190,41 @@ TEST_F(AddTest, JobRecordsCarryTheDialogChoices) {
   EXPECT_EQ(queue.Rows()[1].OutputOptions.DurationMs, 90000);
 }
 
+// The strip setting of system.ini, read at each add, reaches the job's
+// output options; without it the engine keeps the source's tags.
+TEST_F(AddTest, StripSettingReachesTheJob) {
+  const std::string clip = Source("clip.avi");
+  const std::string home = dir.File("app");
+  std::filesystem::create_directory(home);
+  setenv("QUORVEX_HOME", home.c_str(), 1);
+  const struct {
+    const char* ini;
+    bool stripped;
+  } cases[] = {
+      {"", false},
+      {"[Tags]\nStripTags=1\n", true},
+      {"[Tags]\nStripTags=0\n", false},
+      {"[Tags]\nStripTags= Yes \n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ini);
+    ASSERT_TRUE(queue.Clear());
+    {
+      QFile ini(QString::fromStdString(home + "/system.ini"));
+      ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      ini.write(c.ini);
+    }
+    prompts.AnswerFiles({QString::fromStdString(clip)});
+    Choose(29);
+    commands.AddOneFileCommand();
+    ASSERT_EQ(queue.RowCount(), 1);
+    EXPECT_EQ(queue.Rows()[0].OutputOptions.ExtOptions.find("map_metadata=-1") != std::string::npos,
+              c.stripped)
+        << queue.Rows()[0].OutputOptions.ExtOptions;
+  }
+  unsetenv("QUORVEX_HOME");
+}
+
 TEST_F(AddTest, RefusedFilesAddNoRow) {
   const std::string junk = dir.File("junk.avi");
   {

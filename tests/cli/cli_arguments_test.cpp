@@ -107,3 +107,13 @@ TEST(CliArguments, BadUsage) {
 }
 
 }  // namespace
+
+// The outputs keep the source's tags unless told, in both forms.
+TEST(CliArguments, StripTags) {
+  EXPECT_FALSE(Parsed({"--profile", "29", "a.mp3"}).StripTags);
+  EXPECT_TRUE(Parsed({"--profile", "29", "--strip-tags", "a.mp3"}).StripTags);
+  const TCliRequest raw = Parsed({"-i", "a.mp3", "--strip-tags", "b.mp3"});
+  EXPECT_TRUE(raw.StripTags);
+  EXPECT_EQ(raw.Output, "b.mp3");
+  EXPECT_EQ(raw.OutputOptions, "");
+}

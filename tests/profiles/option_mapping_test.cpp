@@ -716,4 +716,26 @@ TEST(Assembly, EveryProfilePreselectedGivesRecordValues) {
   }
 }
 
+// The strip setting adds its line after the profile's own lines, once.
+TEST(OptionMappingTest, StripTagsAddsItsLineOnce) {
+  const struct {
+    std::string before;
+    bool strip;
+    std::string after;
+  } cases[] = {
+      {"", false, ""},
+      {"movflags=+faststart", false, "movflags=+faststart"},
+      {"", true, "map_metadata=-1"},
+      {"movflags=+faststart", true, "movflags=+faststart\nmap_metadata=-1"},
+      {"preset=fast\n", true, "preset=fast\nmap_metadata=-1"},
+      {"map_metadata=-1\npreset=fast", true, "map_metadata=-1\npreset=fast"},
+  };
+  for (const auto& c : cases) {
+    TOptionSettings s;
+    s.EncoderOptions = c.before;
+    ApplyStripTags(c.strip, s);
+    EXPECT_EQ(s.EncoderOptions, c.after) << c.before;
+  }
+}
+
 }  // namespace

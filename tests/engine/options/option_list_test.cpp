@@ -303,7 +303,7 @@ TEST_F(OptionListTest, CopyContextOptionsCopiesMatchingFlags) {
 
 TEST_F(OptionListTest, VocabularyHoldsEveryNameOnce) {
   const char* names[] = {
-      "f", "map", "map_meta_data", "t", "fs", "ss", "itsoffset", "itsscale", "timestamp",
+      "f", "map", "map_meta_data", "map_metadata", "t", "fs", "ss", "itsoffset", "itsscale", "timestamp",
       "metadata", "loop_input", "loop_output", "programid", "copyts", "shortest",
       "dts_delta_threshold", "muxdelay", "muxpreload", "isync", "target",
       "vcodec", "b", "vb", "vframes", "r", "s", "aspect", "pix_fmt", "croptop", "cropbottom",
