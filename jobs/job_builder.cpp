@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "jobs/hdr_tone_map.h"
 #include "jobs/rewrap_plan.h"
 #include "profiles/profile_catalogue.h"
 
@@ -119,6 +120,11 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
     output = OutputOptionsFor(settings, result.OutputPath, request.Mode);
     if (!plan.OptionLines.empty() && !output.ExtOptions.empty()) output.ExtOptions += '\n';
     output.ExtOptions += plan.OptionLines;
+    if (const AVFormatContext* context = vcl.InputContext(result.Task);
+        context && IsHdrSource(*context) && WritesEightBits(output, result.OutputPath)) {
+      AddToneMapping(output);
+      log.AddMessage(kToneMapLogLine);
+    }
   } catch (...) {
     vcl.RemoveTask(result.Task);
     throw;

@@ -12,6 +12,7 @@
 #include "engine/video/filter_graph.h"
 #include "engine/video/picture_shape.h"
 #include "engine/options/scaler_flags.h"
+#include "engine/setup/colour_description.h"
 #include "engine/setup/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
@@ -157,6 +158,7 @@ void PrepareVideo(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist) {
     if (!ost.ResampleContext) throw FFmpegException("Cannot get resampling context");
     ost.ResampleHeight = sourceHeight;
   }
+  KeepColourDescription(*dec, *enc, !FiltersChangeColours(e.VideoFilters));
   e.LastError.clear();
   if (e.FiltersEnabled && SetupFilterGraph(e, ost, ist) != 0) {
     if (e.LastError.empty()) throw FFmpegException("Error opening filters!");

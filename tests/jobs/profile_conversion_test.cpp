@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cstdint>
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include "converter/ffmpeg_vcl.h"
 #include "engine/core/encoder_aliases.h"
 #include "jobs/job_builder.h"
@@ -782,6 +786,66 @@ TEST_F(TodayFormatTest, DeepSourceKeepsItsDepthExceptWithH264) {
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->format, format);
   }
+}
+
+// The mean of the first picture's luma samples, in 8-bit steps.
+double MeanLuma(const std::string& path) {
+  const TFramePtr picture = PictureAt(path);
+  if (!picture) return -1;
+  const AVPixFmtDescriptor* d = ff.av_pix_fmt_desc_get(AVPixelFormat(picture->format));
+  const int shift = d->comp[0].depth - 8;
+  double sum = 0;
+  for (int y = 0; y < picture->height; ++y)
+    for (int x = 0; x < picture->width; ++x)
+      sum += d->comp[0].depth > 8
+                 ? double(reinterpret_cast<const std::uint16_t*>(
+                              picture->data[0] + y * picture->linesize[0])[x] >> shift)
+                 : picture->data[0][y * picture->linesize[0] + x];
+  return sum / (double(picture->width) * picture->height);
+}
+
+// An HDR10 source keeps its description (and 10 bits) with H.265 and AV1;
+// H.264's 8-bit pictures are tone-mapped to SDR: unlike the same numbers
+// taken as SDR, and described as BT.709.
+TEST_F(TodayFormatTest, HdrSourceStaysHdrOrIsToneMapped) {
+  TempDir dir;
+  const std::string hdr = dir.File("hdr10.mkv"), sdr = dir.File("sdr.mkv");
+  for (const bool isHdr : {true, false})
+    MakeMediaFile({.container = "matroska", .duration = 0.4, .videoCodec = "ffv1", .width = 320,
+                   .height = 240, .pixelFormat = "yuv420p10le",
+                   .colorPrimaries = isHdr ? AVCOL_PRI_BT2020 : 0,
+                   .colorTransfer = isHdr ? AVCOL_TRC_SMPTE2084 : 0,
+                   .colorSpace = isHdr ? AVCOL_SPC_BT2020_NCL : 0, .sampleRate = 48000,
+                   .channels = 2},
+                  isHdr ? hdr : sdr);
+  for (int profile : {39, 41}) {
+    SCOPED_TRACE(profile);
+    TOptionSettings s;
+    std::string output;
+    RunProfileJob(profile, hdr, dir.File("keep" + std::to_string(profile)), "", "", s, output,
+                  nullptr);
+    if (HasFatalFailure()) return;
+    const TReadBack back = ReadBack(output);
+    const TStreamReadBack* video = back.Find("video");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->format, "yuv420p10le");
+    EXPECT_EQ(video->colorTransfer, AVCOL_TRC_SMPTE2084);
+    EXPECT_EQ(video->colorPrimaries, AVCOL_PRI_BT2020);
+  }
+  std::string outputs[2];
+  for (int i = 0; i < 2; ++i) {
+    TOptionSettings s;
+    RunProfileJob(42, i == 0 ? hdr : sdr, dir.File("sdr" + std::to_string(i)), "", "", s,
+                  outputs[i], nullptr);
+    if (HasFatalFailure()) return;
+  }
+  const TReadBack back = ReadBack(outputs[0]);
+  const TStreamReadBack* video = back.Find("video");
+  ASSERT_NE(video, nullptr);
+  EXPECT_EQ(video->format, "yuv420p");
+  EXPECT_EQ(video->colorTransfer, AVCOL_TRC_BT709);
+  EXPECT_EQ(video->colorPrimaries, AVCOL_PRI_BT709);
+  EXPECT_GT(std::abs(MeanLuma(outputs[0]) - MeanLuma(outputs[1])), 10);
 }
 
 // Every stream of the source is in the output with the same packet payloads,

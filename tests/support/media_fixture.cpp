@@ -171,6 +171,9 @@ class TVideoOut : public TOutStream {
     c->time_base = {spec.frameRateDen, spec.frameRateNum};
     c->framerate = {spec.frameRateNum, spec.frameRateDen};
     c->pix_fmt = PixelFormat(spec, c->codec);
+    if (spec.colorPrimaries) c->color_primaries = AVColorPrimaries(spec.colorPrimaries);
+    if (spec.colorTransfer) c->color_trc = AVColorTransferCharacteristic(spec.colorTransfer);
+    if (spec.colorSpace) c->colorspace = AVColorSpace(spec.colorSpace);
     c->bit_rate = spec.videoBitRate;
     c->gop_size = 12;
     c->max_b_frames = 0;

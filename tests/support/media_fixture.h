@@ -35,6 +35,12 @@ struct TFixtureSpec {
   // Clockwise turn in degrees a player applies, written as the stream's
   // display matrix, as phones store portrait recordings (0: none).
   int displayRotation = 0;
+  // The colours the numbers stand for, as the libraries' AVColorPrimaries,
+  // AVColorTransferCharacteristic and AVColorSpace values (0: not stored),
+  // e.g. 9, 16, 9 for HDR10 (BT.2020, PQ).
+  int colorPrimaries = 0;
+  int colorTransfer = 0;
+  int colorSpace = 0;
   std::int64_t videoBitRate = 400000;
   // From the middle of the video on, pictures of this size and pixel format
   // (0 / empty: unchanged), coded by a second encoder into the same stream,

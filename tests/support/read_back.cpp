@@ -24,6 +24,8 @@ TStreamReadBack Describe(AVFormatContext* in, AVStream* st) {
     s.height = par->height;
     AVRational rate = ff.av_guess_frame_rate(in, st, nullptr);
     s.frameRate = rate.den ? av_q2d(rate) : 0;
+    s.colorPrimaries = par->color_primaries;
+    s.colorTransfer = par->color_trc;
     s.interlaced = par->field_order != AV_FIELD_UNKNOWN && par->field_order != AV_FIELD_PROGRESSIVE;
     const AVRational sar = ff.av_guess_sample_aspect_ratio(in, st, nullptr);
     s.sampleAspect = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;

@@ -16,6 +16,10 @@ struct TStreamReadBack {
   double sampleAspect = 1;   // pixel shape as a player takes it (1: square)
   bool displayMatrix = false;  // the stream asks players to turn its pictures
   bool rotateTag = false;
+  // The libraries' AVColorPrimaries and AVColorTransferCharacteristic
+  // values the stream declares (2: unspecified).
+  int colorPrimaries = 2;
+  int colorTransfer = 2;
   int sampleRate = 0, channels = 0;
   // From the packets' time stamps, in seconds: the first packet's time, and
   // the end of the last packet minus that.
