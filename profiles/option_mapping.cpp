@@ -97,8 +97,9 @@ constexpr TVideoEncoderMapping kVideoEncoderMappings[] = {
 // of profiles 39..44 took 3.6 s with these lines, 44 s without them.
 // H.264 is kept at 8-bit 4:2:0, what every player decodes; the others keep
 // a deep source's depth (the engine keeps the source's pixel format where
-// the encoder lists it, else takes the listed one nearest it). HDR sources
-// are not tone-mapped: with H.264 they are only converted to 8 bits.
+// the encoder lists it, else takes the listed one nearest it) and its HDR
+// description; an HDR source going into 8 bits is tone-mapped when the job
+// is added (jobs/hdr_tone_map.h).
 // Quality columns follow kQualityItems: 高画质, 标准画质, 节省空间; with no bit
 // rate given each runs its constant-quality mode.
 struct TEncoderTuning {
