@@ -35,9 +35,25 @@ bool FitsMp4(AVCodecID id) {
   return std::find(std::begin(kMp4Codecs), std::end(kMp4Codecs), id) != std::end(kMp4Codecs);
 }
 
-bool FitsMatroska(AVCodecID id) {
+// RealMedia's codecs: Matroska names them, but its muxer cannot write them.
+constexpr AVCodecID kMatroskaCannotWrite[] = {
+    AV_CODEC_ID_RV10,   AV_CODEC_ID_RV20, AV_CODEC_ID_RV30, AV_CODEC_ID_RV40,  AV_CODEC_ID_RA_144,
+    AV_CODEC_ID_RA_288, AV_CODEC_ID_SIPR, AV_CODEC_ID_COOK, AV_CODEC_ID_ATRAC3,
+};
+
+// Matroska's own codec names, else the Windows tags it stores pictures
+// (VFW) and sound (ACM) under, as AVI and ASF do.
+bool FitsMatroska(AVCodecID id, AVMediaType type) {
+  if (std::find(std::begin(kMatroskaCannotWrite), std::end(kMatroskaCannotWrite), id) !=
+      std::end(kMatroskaCannotWrite))
+    return false;
   const AVOutputFormat* matroska = ff.av_guess_format("matroska", nullptr, nullptr);
-  return matroska && ff.avformat_query_codec(matroska, id, FF_COMPLIANCE_NORMAL) == 1;
+  if (matroska && ff.avformat_query_codec(matroska, id, FF_COMPLIANCE_NORMAL) == 1) return true;
+  const AVCodecTag* const video[] = {ff.avformat_get_riff_video_tags(), nullptr};
+  const AVCodecTag* const audio[] = {ff.avformat_get_riff_audio_tags(), nullptr};
+  if (type == AVMEDIA_TYPE_VIDEO) return ff.av_codec_get_tag(video, id) != 0;
+  if (type == AVMEDIA_TYPE_AUDIO) return ff.av_codec_get_tag(audio, id) != 0;
+  return false;
 }
 
 std::string CodecName(AVCodecID id) {
@@ -64,7 +80,7 @@ TRewrapPlan PlanRewrap(const AVFormatContext& source) {
     }
     auto& list = streams[std::size_t(kind - kKinds.begin())];
     list.push_back(i);
-    if (!FitsMatroska(par->codec_id) && plan.Refusal.empty())
+    if (!FitsMatroska(par->codec_id, par->codec_type) && plan.Refusal.empty())
       plan.Refusal = std::string(kRewrapRefusedMessage) + std::string(kind->Name) + " " +
                      std::to_string(list.size()) + " (" + CodecName(par->codec_id) + ")";
     mp4 = mp4 && FitsMp4(par->codec_id);

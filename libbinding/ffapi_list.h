@@ -221,6 +221,8 @@
   X(av_write_trailer) \
   X(av_codec_get_id) \
   X(av_codec_get_tag) \
+  X(avformat_get_riff_video_tags) \
+  X(avformat_get_riff_audio_tags) \
   X(avformat_alloc_context) \
   X(avformat_alloc_output_context2) \
   X(avformat_close_input) \

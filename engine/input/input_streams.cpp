@@ -50,6 +50,20 @@ void LogRateMismatch(TCustomFFmpeg& e, int index, AVRational codecTimeBase, AVRa
   e.Log(EngineLevelInfo, text);
 }
 
+// The libraries' guess, which takes the average rate where the lowest
+// common rate is a container's clock. With no average either, a rate that is
+// only the container's clock (ASF's 1000 Hz) says nothing of the pictures:
+// left unknown, so that an output keeping the source's rate takes the
+// default instead of 1000 pictures a second, which encoders refuse or fill
+// with copies.
+AVRational SourcePictureRate(AVFormatContext* ic, AVStream* st) {
+  constexpr double kFastestCamera = 240;
+  const AVRational rate = ff.av_guess_frame_rate(ic, st, nullptr);
+  const bool clockOnly = rate.num > 0 && rate.den > 0 && av_q2d(rate) > kFastestCamera &&
+                         av_cmp_q(rate, av_inv_q(st->time_base)) == 0;
+  return clockOnly ? AVRational{0, 1} : rate;
+}
+
 void TakeVideoStream(TCustomFFmpeg& e, AVFormatContext* ic, AVStream* st, AVCodecContext* c,
                      TInputStreamState& state) {
   CopyDecodingOptions(e, c, AVMEDIA_TYPE_VIDEO, kVideoDecodingOptions);
@@ -65,7 +79,7 @@ void TakeVideoStream(TCustomFFmpeg& e, AVFormatContext* ic, AVStream* st, AVCode
   // context for the run.
   c->time_base = StreamCodecTimeBase(ic, st);
   LogRateMismatch(e, st->index, c->time_base, st->r_frame_rate);
-  e.FrameRate = st->r_frame_rate;
+  e.FrameRate = SourcePictureRate(ic, st);
   state.ForcedDecoders.push_back(NamedDecoder(e.VideoCodecName));
   if (e.VideoDisable)
     st->discard = AVDISCARD_ALL;

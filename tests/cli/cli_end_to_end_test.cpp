@@ -5,13 +5,16 @@
 #include <locale.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +23,9 @@
 #include "tests/support/folder_contents.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/media_info_tool.h"
 #include "tests/support/read_back.h"
+#include "tests/support/shared_media.h"
 #include "tests/support/stream_timeline.h"
 #include "tests/support/temp_dir.h"
 
@@ -490,8 +495,7 @@ TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
                                 "-preset", "ultrafast", "-movflags", "+faststart", quality});
     ASSERT_EQ(r.Status, 0) << r.Err;
     // x264 writes its settings into the stream.
-    std::ifstream in(quality, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const std::string bytes = Bytes(quality);
     EXPECT_NE(bytes.find("rc=crf"), std::string::npos);
     EXPECT_NE(bytes.find("crf=30.0"), std::string::npos);
   }
@@ -665,6 +669,105 @@ TEST_F(CliEndToEndTest, RealFilesConvertOrFailClearly) {
   EXPECT_LE(r.Status, 1) << r.Out << r.Err;  // no crash
   for (std::size_t at = r.Out.find("失败"); at != std::string::npos; at = r.Out.find("失败", at + 1))
     EXPECT_NE(r.Err.find("失败 "), std::string::npos) << "a failure without its reason\n" << r.Err;
+}
+
+// What the media-information tool reads of a profile's outputs.
+struct TTodayProfile {
+  const char* profile;
+  const char* containers;  // General Format, several separated by "/"
+  const char* video;       // Video Format|CodecID; empty: any (copied)
+  const char* audio;       // Audio Format|SamplingRate; empty: any (copied)
+  bool streamable;         // MP4 index before the media
+};
+
+// Every sample file through each profile of today's formats: each file that
+// has the streams the profile needs converts, and the independent tool finds
+// the container, codecs, the "hvc1" mark, the index in front and Opus at
+// 48 kHz; re-wrapping keeps every stream. The rest fail with their reason.
+TEST_F(CliEndToEndTest, TodaysProfilesConvertTheSampleMedia) {
+  QV_SHARED_MEDIA_OR_SKIP(media);
+  if (!MediaInfoText(media + "/SOURCES.md", "General;%Format%"))
+    GTEST_SKIP() << "mediainfo is not installed";
+  const TTodayProfile profiles[] = {
+      {"39", "MPEG-4", "HEVC|hvc1", "AAC|", true},
+      {"40", "WebM", "VP9|V_VP9", "Opus|48000", false},
+      {"41", "Matroska", "AV1|V_AV1", "Opus|48000", false},
+      {"42", "MPEG-4", "AVC|avc1", "AAC|", true},
+      {"43", "MPEG-4/Matroska", "", "", false},
+      {"44", "Ogg", "", "Opus|48000", false},
+  };
+  // Files expected to fail, with a word of the reason.
+  const struct {
+    const char* profile;  // empty: every profile
+    const char* file;
+    const char* reason;
+  } refusals[] = {
+      {"", "fixture-corrupt.mkv", "无法识别"},
+      // RealVideo has a name in Matroska, but no muxer writes it.
+      {"43", "fixture-realmedia-video.rm", "rv10"},
+  };
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::recursive_directory_iterator(media))
+    if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  const std::string counts = "General;%VideoCount%|%AudioCount%|%TextCount%";
+  int n = 0;
+  for (const TTodayProfile& p : profiles) {
+    for (const fs::path& file : files) {
+      SCOPED_TRACE(std::string(p.profile) + " " + file.string());
+      const std::string out = home_.File("today" + std::to_string(n++));
+      const TChildResult r = Run({"--profile", p.profile, "--out", out, file.string()});
+      const auto refused = std::find_if(std::begin(refusals), std::end(refusals), [&](const auto& x) {
+        return (!*x.profile || p.profile == std::string(x.profile)) &&
+               file.filename() == x.file;
+      });
+      const std::string sourceCounts = MediaInfoText(file.string(), counts).value_or("");
+      // "videos|sounds|captions", an empty field for none.
+      const std::size_t bar = sourceCounts.find('|');
+      const bool soundless = bar != std::string::npos && sourceCounts.compare(bar, 2, "||") == 0;
+      if (refused != std::end(refusals) || (std::string(p.profile) == "44" && soundless)) {
+        EXPECT_EQ(r.Status, 1) << r.Err;
+        EXPECT_NE(r.Err.find(refused != std::end(refusals) ? refused->reason : "没有可以转换的声音"),
+                  std::string::npos)
+            << r.Err;
+        continue;
+      }
+      EXPECT_LE(r.Status, 1) << r.Err;  // 1: an incomplete source, said so
+      std::vector<std::string> outputs;
+      for (const auto& entry : fs::directory_iterator(out)) outputs.push_back(entry.path());
+      ASSERT_EQ(outputs.size(), 1u) << r.Out << r.Err;
+      const std::string& output = outputs[0];
+      const std::string general =
+          MediaInfoText(output, "General;%Format%|%IsStreamable%").value_or("");
+      const std::string format = general.substr(0, general.find('|'));
+      EXPECT_NE((std::string("/") + p.containers + "/").find("/" + format + "/"),
+                std::string::npos)
+          << general;
+      if (p.streamable) EXPECT_EQ(general, format + "|Yes");
+      auto first = [&](const char* inform) {
+        const std::string all = MediaInfoText(output, inform).value_or("");
+        return all.substr(0, all.find('\n'));
+      };
+      if (std::string(p.profile) == "43") {
+        // Every picture, sound and caption stream copied, as the libraries
+        // count them (a DV file's sound pairs appear while it is read, which
+        // the tool counts apart); data streams are left out with a log line.
+        auto kinds = [](const TReadBack& back) {
+          std::multiset<std::string> types;
+          for (const TStreamReadBack& st : back.streams)
+            if (st.type != "data") types.insert(st.type);
+          return types;
+        };
+        EXPECT_EQ(kinds(ReadBack(output)), kinds(ReadBack(file.string())));
+        continue;
+      }
+      const std::string video = first("Video;%Format%|%CodecID%\n");
+      if (*p.video && !video.empty()) EXPECT_EQ(video, p.video);
+      if (std::string(p.profile) == "44") EXPECT_EQ(video, "");
+      const std::string audio = first("Audio;%Format%|%SamplingRate%\n");
+      if (!audio.empty()) EXPECT_EQ(audio.substr(0, std::strlen(p.audio)), p.audio);
+    }
+  }
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ extern "C" {
 #include "profiles/profile_catalogue.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/media_info_tool.h"
 #include "tests/support/packet_list.h"
 #include "tests/support/picture_borders.h"
 #include "tests/support/read_back.h"
@@ -88,16 +89,7 @@ std::string_view DemuxerFor(const std::string& path) {
 // Runs the media-information tool on the file: "format|videos|audios", or
 // nothing when the tool is missing.
 std::optional<std::string> MediaInfoSummary(const std::string& path) {
-  if (std::system("command -v mediainfo >/dev/null 2>&1") != 0) return std::nullopt;
-  const std::string command =
-      "mediainfo '--Inform=General;%Format%|%VideoCount%|%AudioCount%' '" + path + "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return std::nullopt;
-  std::string text;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+  return MediaInfoText(path, "General;%Format%|%VideoCount%|%AudioCount%");
 }
 
 // A player shows the output's picture in the source's shape: the frame's

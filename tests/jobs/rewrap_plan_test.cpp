@@ -75,6 +75,13 @@ TEST(RewrapPlan, ChoosesTheContainerAndCopiesEveryStream) {
        "map=0:0\n",
        "",
        2},
+      // Codecs without a Matroska name of their own go under their Windows
+      // tags, as in AVI.
+      {"windows media", {{V, AV_CODEC_ID_WMV2}, {A, AV_CODEC_ID_WMAV2}}, ".mkv",
+       "map=0:0\nmap=0:1\n", "", 0},
+      {"phone recording", {{V, AV_CODEC_ID_H263}, {A, AV_CODEC_ID_AMR_NB}}, ".mkv",
+       "map=0:0\nmap=0:1\n", "", 0},
+      {"realmedia", {{V, AV_CODEC_ID_RV10}, {A, AV_CODEC_ID_COOK}}, ".mkv", "", "视频流 1 (rv10)", 0},
       // MP4's captions with sound MP4 does not take: Matroska has no place
       // for those captions.
       {"mp4 captions beside opus",

@@ -25,6 +25,7 @@
 #include "profiles/option_mapping.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/media_info_tool.h"
 #include "tests/support/source_descriptions.h"
 #include "tests/support/temp_dir.h"
 
@@ -96,17 +97,7 @@ std::string Convert(const std::string& source, const std::string& outDir, const 
 // The media-information tool's view of the file's general part
 // ("title|artist|album|videos|cover"); nothing when the tool is missing.
 std::optional<std::string> MediaInfoGeneral(const std::string& path) {
-  if (std::system("command -v mediainfo >/dev/null 2>&1") != 0) return std::nullopt;
-  const std::string command =
-      "mediainfo '--Inform=General;%Title%|%Performer%|%Album%|%VideoCount%|%Cover%' '" + path +
-      "'";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return std::nullopt;
-  std::string text;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) text += buffer;
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+  return MediaInfoText(path, "General;%Title%|%Performer%|%Album%|%VideoCount%|%Cover%");
 }
 
 std::string Utf8ToGbk(const std::string& text) {
