@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "bench/encoder_settings.h"
+#include "converter/codec_threads.h"
 #include "engine/core/library_handles.h"
 #include "bench/library_checks.h"
 #include "libbinding/ffapi.h"
@@ -14,11 +15,17 @@ namespace {
 using TInputPtr = TOpenedInputPtr;
 using TOutputPtr = TOutputContextPtr;
 
+// The settings' thread count for a context whose codec, kind and size are set.
+int ThreadsFor(const AVCodecContext* c, bool decoder, int threads) {
+  if (threads != TDirectSettings::kComponentRule) return threads;
+  return AutomaticCodecThreads(c, decoder, CodecThreadsPerTask(0, 1, ProcessorCores()));
+}
+
 TCodecContextPtr OpenDecoder(const AVStream* st, int threads) {
   const AVCodec* codec = Need(ff.avcodec_find_decoder(st->codecpar->codec_id), "find decoder");
   TCodecContextPtr c(Need(ff.avcodec_alloc_context3(codec), "decoder context"));
   Check(ff.avcodec_parameters_to_context(c.get(), st->codecpar), "decoder parameters");
-  c->thread_count = threads;
+  c->thread_count = ThreadsFor(c.get(), true, threads);
   Check(ff.avcodec_open2(c.get(), codec, nullptr), "open decoder");
   return c;
 }
@@ -76,13 +83,21 @@ void SetUpVideo(TPipeline& p, const TDirectSettings& s) {
   enc->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : dec->pix_fmt;
   for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)
     if (*f == dec->pix_fmt) enc->pix_fmt = dec->pix_fmt;
+  if (!s.PixelFormat.empty()) {
+    enc->pix_fmt = ff.av_get_pix_fmt(s.PixelFormat.c_str());
+    if (enc->pix_fmt == AV_PIX_FMT_NONE) throw std::runtime_error("unknown pixel format");
+  }
   enc->time_base = {rate.den, rate.num};
   enc->framerate = rate;
   enc->bit_rate = s.VideoBitRate;
   if (s.GroupSize) enc->gop_size = *s.GroupSize;
-  enc->thread_count = s.Threads;
+  enc->thread_count = ThreadsFor(enc, false, s.Threads);
   if (!s.Preset.empty())
     Check(ff.av_opt_set(enc->priv_data, "preset", s.Preset.c_str(), 0), "encoder preset");
+  for (const auto& [name, value] : s.VideoOptions)
+    Check(ff.av_opt_set(enc->priv_data, name.c_str(), value.c_str(), 0), "encoder option");
+  if (s.VideoTag.size() == 4)
+    enc->codec_tag = MKTAG(s.VideoTag[0], s.VideoTag[1], s.VideoTag[2], s.VideoTag[3]);
   v.Output = AddStream(p, v);
   if (dec->pix_fmt == enc->pix_fmt && dec->width == enc->width && dec->height == enc->height)
     return;
@@ -110,7 +125,7 @@ void SetUpAudio(TPipeline& p, const TDirectSettings& s) {
     if (*f == dec->sample_fmt) enc->sample_fmt = dec->sample_fmt;
   enc->bit_rate = s.AudioBitRate;
   enc->time_base = {1, enc->sample_rate};
-  enc->thread_count = s.Threads;
+  enc->thread_count = ThreadsFor(enc, false, s.Threads);
   a.Output = AddStream(p, a);
 
   SwrContext* swr = nullptr;
@@ -147,6 +162,8 @@ void Open(TPipeline& p, const std::string& input, const std::string& output,
   p.Out.reset(oc);
   if (p.Video.Input) SetUpVideo(p, s);
   if (p.Audio.Input) SetUpAudio(p, s);
+  for (const auto& [name, value] : s.MuxerOptions)
+    Check(ff.av_opt_set(oc->priv_data, name.c_str(), value.c_str(), 0), "muxer option");
   if (!(oc->oformat->flags & AVFMT_NOFILE))
     Check(ff.avio_open(&oc->pb, output.c_str(), AVIO_FLAG_WRITE), "open output file");
   Check(ff.avformat_write_header(oc, nullptr), "write header");
@@ -291,8 +308,12 @@ std::string DirectTranscode(const std::string& input, const std::string& output,
                             const TDirectSettings& settings) {
   TPipeline p;
   Open(p, input, output, settings);
-  const std::string description = DescribeCodecs(p.Video.Encoder.get(), p.Audio.Encoder.get(),
-                                                 p.Video.Decoder.get(), p.Audio.Decoder.get());
+  const std::string description =
+      settings.Describe
+          ? settings.Describe(p.Video.Encoder.get(), p.Audio.Encoder.get(), p.Video.Decoder.get(),
+                              p.Audio.Decoder.get(), p.Out.get())
+          : DescribeCodecs(p.Video.Encoder.get(), p.Audio.Encoder.get(), p.Video.Decoder.get(),
+                           p.Audio.Decoder.get());
   AVPacket* pkt = p.Packet.get();
   while (ff.av_read_frame(p.In.get(), pkt) >= 0) {
     if (pkt->stream_index == p.Video.InputIndex)

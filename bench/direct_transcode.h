@@ -6,8 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+
+// name=value pairs of an object's own option table.
+using TDirectOptions = std::vector<std::pair<std::string, std::string>>;
 
 struct TDirectSettings {
   std::string VideoEncoder = "mpeg4";
@@ -17,16 +26,32 @@ struct TDirectSettings {
   int Width = 0;   // 0: the source's size
   int Height = 0;
   std::string Preset;  // the encoder's "preset" option; empty: not set
+  // More of the video encoder's own options ("crf", "cpu-used"), set after
+  // Preset; a value the encoder refuses throws.
+  TDirectOptions VideoOptions;
+  std::string PixelFormat;  // empty: the decoder's when the encoder takes it
+  std::string VideoTag;     // four characters ("hvc1"); empty: the muxer's choice
   std::string AudioEncoder = "libmp3lame";
   std::int64_t AudioBitRate = 128000;
   int SampleRate = 0;  // 0: the source's
   int Channels = 0;    // 0: the source's
-  // Every codec; 0: the libraries choose (automatic).
+  // Every codec; 0: the libraries choose (automatic); kComponentRule: each
+  // codec as the converter component's automatic rule chooses for one task.
   int Threads = 1;
+  static constexpr int kComponentRule = -1;
+  // The muxer's own options ("movflags"); a refused value throws.
+  TDirectOptions MuxerOptions;
+  // When set, what DirectTranscode returns instead of DescribeCodecs, from
+  // the opened codecs (any may be null) and the muxer after its header.
+  std::function<std::string(const AVCodecContext* videoEncoder, const AVCodecContext* audioEncoder,
+                            const AVCodecContext* videoDecoder, const AVCodecContext* audioDecoder,
+                            const AVFormatContext* muxer)>
+      Describe;
 };
 
 // Converts the first video and first audio stream of `input` into `output`
 // (container by the name's extension). Returns DescribeCodecs of the codecs
-// it opened; throws std::runtime_error naming the failing step.
+// it opened (or settings.Describe's text); throws std::runtime_error naming
+// the failing step.
 std::string DirectTranscode(const std::string& input, const std::string& output,
                             const TDirectSettings& settings);
