@@ -9,13 +9,10 @@
 #include "app/options_dialog.h"
 #include "profiles/option_mapping.h"
 #include "services/app_folder.h"
+#include "services/qt_text.h"
 #include "services/settings_tags.h"
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "services/qt_text.h"
+
 namespace {
 
 constexpr std::string_view kSupported[] = {
@@ -51,7 +53,7 @@ constexpr TFilterRow kFilterRows[] = {
 QString SupportedMasks() {
   QStringList masks;
   for (std::string_view ext : kSupported)
-    masks << QStringLiteral("*.") + QString::fromUtf8(ext.data(), qsizetype(ext.size()));
+    masks << QStringLiteral("*.") + Text(ext);
   return masks.join(u';');
 }
 
@@ -97,7 +99,7 @@ bool IsSupportedFile(const QString& path) {
   const QString suffix = QFileInfo(path).fileName().section(u'.', -1);
   if (!QFileInfo(path).fileName().contains(u'.')) return false;
   return std::any_of(std::begin(kSupported), std::end(kSupported), [&](std::string_view ext) {
-    return suffix.compare(QString::fromUtf8(ext.data(), qsizetype(ext.size())),
+    return suffix.compare(Text(ext),
                           Qt::CaseInsensitive) == 0;
   });
 }

@@ -17,6 +17,7 @@
 #include "app/options_dialog.h"
 #include "profiles/option_mapping.h"
 #include "profiles/profile_catalogue.h"
+#include "services/qt_text.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ constexpr const char* kIconFiles[] = {
 QIcon ProfileIcon(int icon) {
   if (icon < 0 || icon >= int(std::size(kIconFiles))) return {};
   return QIcon(QStringLiteral(":/icons/profiles/%1.svg").arg(QLatin1String(kIconFiles[icon])));
-}
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 }  // namespace

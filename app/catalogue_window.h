@@ -43,10 +43,11 @@ class TForm7 : public QDialog {
   void suiListView1DblClick();   // a double click in the list: same as "下一步"
   void suiButton2Click();        // "取消"
 
-  QLabel* Label1 = nullptr;
-  QListWidget* suiListView1 = nullptr;
-  QPushButton* suiButton1 = nullptr;  // "下一步"
-  QPushButton* suiButton2 = nullptr;  // "取消"
+  // The controls, for the windows that drive this one and for tests.
+  QLabel* Prompt() const { return Label1; }
+  QListWidget* ProfileList() const { return suiListView1; }
+  QPushButton* NextButton() const { return suiButton1; }    // "下一步"
+  QPushButton* CancelButton() const { return suiButton2; }  // "取消"
 
  public slots:
   // The close button and Escape count as "取消".
@@ -55,10 +56,14 @@ class TForm7 : public QDialog {
  protected:
   void showEvent(QShowEvent* event) override;
   // In the list: a click beside the profiles clears the selection; a double
-  // click anywhere, on a profile or beside them, is suiListView1DblClick.
+  // click anywhere, on a profile or beside them, goes on as "下一步" does.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QLabel* Label1 = nullptr;
+  QListWidget* suiListView1 = nullptr;
+  QPushButton* suiButton1 = nullptr;  // "下一步"
+  QPushButton* suiButton2 = nullptr;  // "取消"
   TOptionSettings& settings_;
   IUserPrompts& prompts_;
   TForm8* options_ = nullptr;

@@ -26,6 +26,7 @@
 #include "services/frame_server_registration.h"
 #include "converter/ffmpeg_vcl.h"
 #include "services/error_display.h"
+#include "services/qt_text.h"
 #include "services/skin.h"
 #include "services/skin_table.h"
 
@@ -126,8 +127,8 @@ void TForm1::BuildSkinMenu() {
   for (std::string_view value : kSkinMenuOrder) {
     const TSkinEntry* entry = FindSkin(value);
     QAction* action =
-        skinMenu_->addAction(QString::fromUtf8(entry->MenuItem.data(), qsizetype(entry->MenuItem.size())));
-    const QString skin = QString::fromUtf8(value.data(), qsizetype(value.size()));
+        skinMenu_->addAction(Text(entry->MenuItem));
+    const QString skin = Text(value);
     action->setData(skin);
     BindGuarded(action, &QAction::triggered, this, [this, skin] { SkinMenuClick(skin); });
   }

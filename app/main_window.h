@@ -9,8 +9,8 @@
 // events come on worker threads and reach it only through queued calls that
 // never wait, because this thread may itself be waiting inside a stop. The
 // commands go through the model, which ignores those that no longer apply.
-// Every handler runs on the user-interface thread; btnStopClick and
-// FormCloseQuery block until the tasks have ended. Exceptions of the
+// Every handler runs on the user-interface thread; stopping the queue and
+// closing the window block until the tasks have ended. Exceptions of the
 // handlers are shown by DoException.
 #pragma once
 

@@ -1,5 +1,6 @@
-// Media information of a queued file, shown by the information window, and
-// the main window's bindings to the other window services.
+// The main window's links to the windows and services beside it: the
+// queue's context menu with the live preview, the help menu's items, and a
+// queued file's media information in the information window.
 #include "app/main_window_info.h"
 
 #include <QFileInfo>

@@ -1,6 +1,8 @@
-// The main window's bindings to the information and system services: the
-// queue's context menu with the live preview of a converting row, the
-// engine's previewer factory, and the help menu's items.
+// The main window's links to the windows and services beside it. Declared
+// here: the queue's context menu with the live preview of a converting row,
+// the engine's previewer factory and the help menu's items. Written beside
+// them, declared with the window: TForm1::ShowMediaInformation, a queued
+// file's media information in the information window.
 #pragma once
 
 class TForm1;

@@ -12,12 +12,9 @@
 #include <QVBoxLayout>
 
 #include "app/add_prompts.h"
+#include "services/qt_text.h"
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 QComboBox* NewList(QWidget* parent) {
   auto* list = new QComboBox(parent);
@@ -208,7 +205,7 @@ void TForm8::ShowCutWindow() {
     suiCheckBox1->setChecked(model_.CutEnabled());
   }
   suiCheckBox1->setEnabled(model_.CutAllowed());
-  cutNote_->setText(QString::fromUtf8(model_.CutNote().data(), qsizetype(model_.CutNote().size())));
+  cutNote_->setText(Text(model_.CutNote()));
   cutNote_->setVisible(!model_.CutNote().empty());
   const TCutFields& fields = model_.CutFields();
   for (std::size_t i = 0; i < TimeFields.size(); ++i) {

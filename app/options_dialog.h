@@ -66,6 +66,30 @@ class TForm8 : public QDialog {
   QString DialogMode() const;
   QString DiscTarget() const;
 
+  // The controls, for the windows that drive this one and for tests.
+  QLineEdit* SourceBox() const { return suiEdit1; }
+  QGroupBox* VideoGroup() const { return suiRadioGroup1; }
+  QGroupBox* AudioGroup() const { return suiRadioGroup2; }
+  QGroupBox* CutGroup() const { return suiRadioGroup3; }
+  QCheckBox* CutBox() const { return suiCheckBox1; }  // "允许截取视频"
+  QCheckBox* FilterBox(TVideoFilter filter) const;
+  // Start hour, minute, second, then end hour, minute, second.
+  const std::array<QLineEdit*, kCutFieldCount>& CutTimeFields() const { return TimeFields; }
+  QPushButton* OkButton() const { return suiButton1; }       // "确定"
+  QPushButton* CancelButton() const { return suiButton2; }   // "取消"
+  QPushButton* PreviewButton() const { return suiButton3; }  // "预览视频"
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildWidgets();
+  void ShowLists();
+  void ShowFilters();
+  void ShowCutWindow();
+
+  // The lists are also reached by kind through lists_.
   QLineEdit* suiEdit1 = nullptr;  // source
   QComboBox* suiComboBox1 = nullptr;
   QComboBox* suiComboBox2 = nullptr;
@@ -84,21 +108,10 @@ class TForm8 : public QDialog {
   QCheckBox* suiCheckBox2 = nullptr;  // horizontal flip
   QCheckBox* suiCheckBox3 = nullptr;  // vertical flip
   QCheckBox* suiCheckBox4 = nullptr;  // negative
-  std::array<QLineEdit*, kCutFieldCount> TimeFields{};  // suiEdit2..suiEdit7
+  std::array<QLineEdit*, kCutFieldCount> TimeFields{};  // start h, m, s, end h, m, s
   QPushButton* suiButton1 = nullptr;  // "确定"
   QPushButton* suiButton2 = nullptr;  // "取消"
   QPushButton* suiButton3 = nullptr;  // "预览视频"
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  void BuildWidgets();
-  void ShowLists();
-  void ShowFilters();
-  void ShowCutWindow();
-  QCheckBox* FilterBox(TVideoFilter filter) const;
 
   TOptionSettings& settings_;
   IUserPrompts& prompts_;

@@ -12,12 +12,9 @@
 #include "app/options_dialog.h"
 #include "jobs/source_duration.h"
 #include "profiles/option_mapping.h"
+#include "services/qt_text.h"
 
 namespace {
-
-QString Text(std::string_view text) {
-  return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // Keys that move the focus or edit without typing a character are no input
 // for the key filter.

@@ -7,10 +7,9 @@
 
 #include "app/add_prompts.h"
 #include "app/main_window.h"
+#include "services/qt_text.h"
 
 namespace {
-
-QString Text(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString FileNamePart(const std::string& path) {
   return QFileInfo(QString::fromStdString(path)).fileName();

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 
+#include "common/printf.h"
+
 namespace {
 
 // Decodes one UTF-8 character at text[i]; advances i. Invalid bytes count as
@@ -41,12 +43,6 @@ int CharWidth(char32_t c) {
   for (const TRange& r : kWide)
     if (c >= r.First && c <= r.Last) return 2;
   return 1;
-}
-
-std::string Printf(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
 }
 
 }  // namespace
@@ -128,7 +124,7 @@ namespace {
 // The bar's line pads the percentage so that the facts keep their columns.
 std::string Facts(const TProgressSnapshot& p, const std::string& gap, bool padded) {
   const auto percent = Percent(p.CurrentMs, p.TotalMs);
-  std::string text = percent ? Printf(padded ? "%3.0f%%" : "%.0f%%", *percent)
+  std::string text = percent ? Printf(padded ? "%3.0f%%" : "%.0f%%", double(*percent))
                              : std::string(padded ? "  ?%" : "?%");
   text += gap + ClockText(p.CurrentMs) + " / " + ClockText(p.TotalMs > 0 ? p.TotalMs : -1);
   const auto speed = Speed(p);

@@ -11,9 +11,9 @@ extern "C" {
 #include <vector>
 
 #include "converter/ffmpeg_task.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/options/option_vocabulary.h"
-#include "engine/options/private_options.h"
+#include "engine/output/private_options.h"
 #include "engine/options/value_conversion.h"
 #include "libbinding/ffapi.h"
 

@@ -4,12 +4,12 @@
 // pipe and does the stopping itself.
 #pragma once
 
+#include "common/signal_pipe.h"
+
 class TStopSignal {
  public:
   // Installs the handlers; one instance at a time.
   TStopSignal();
-  // Restores the previous handlers.
-  ~TStopSignal();
   TStopSignal(const TStopSignal&) = delete;
   TStopSignal& operator=(const TStopSignal&) = delete;
 
@@ -22,5 +22,6 @@ class TStopSignal {
   void Wake();
 
  private:
-  int pipe_[2] = {-1, -1};
+  // Restores the previous handlers when it goes.
+  TSignalPipe pipe_;
 };

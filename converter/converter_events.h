@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/video/bitmap.h"
+#include "engine/core/bitmap.h"
 #include "engine/core/engine_types.h"
 
 using TBeforeHookEvent =

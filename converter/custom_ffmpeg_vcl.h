@@ -90,15 +90,24 @@ class TCustomFFmpegVCL : public ILogReceiver {
 
   // ---- State -------------------------------------------------------
 
+  // Written by whichever thread calls AddInput, SetOutput, LoadLibraries or
+  // ClearTasks, without a lock: the owner makes those calls one at a time
+  // and reads it on the thread that made the failed call.
   std::string LastErrorMessage;  // of the last failed AddInput, SetOutput, LoadLibraries
+  // Guards itself (its list lock and items lock, ffmpeg_list.h).
   TFFmpegList Tasks;
-  TAVProbe Probe;  // for the owner
+  TAVProbe Probe;  // for the owner; the owner's thread only
+  // The run counters: atomics so that they can be read on any thread
+  // without a lock, changed together under runLock_ (StartConvert,
+  // ClaimNext, CountTermination, StopConvert, ShutDown). ThreadMode is set
+  // by StartConvert under runLock_ and cleared by ClearTasks without it,
+  // between runs.
   std::atomic<int> NextIndex{-1};     // the next task to start
   std::atomic<bool> ThreadMode{false};
   std::atomic<int> PendingCount{0};   // tasks of the run not started yet
   std::atomic<int> FinishedCount{0};  // tasks of the run that terminated
   // One event delivery at a time. Recursive: a handler may do something
-  // that logs on its own thread.
+  // that logs on its own thread. Also guards each task's TerminationCounted.
   std::recursive_mutex Lock;
 
  protected:
@@ -169,6 +178,9 @@ class TCustomFFmpegVCL : public ILogReceiver {
   // once in this run, with the outcome it had.
   void CountRefusedStart(TFFmpeg& task);
 
+  // Properties: set by the owner, read when tasks are made and started,
+  // which in thread mode happens on the workers (a task's termination
+  // starts the next), hence atomics. about_ is the owner's only.
   std::string about_;
   std::atomic<TLogLevel> logLevel_{llInfo};
   std::atomic<bool> preview_{false};
@@ -187,9 +199,12 @@ class TCustomFFmpegVCL : public ILogReceiver {
   std::mutex runLock_;
   // Opens the task's input where StopConvert can reach it.
   bool OpenInputStoppably(TFFmpeg& task, const std::string& fileName);
-  // Tasks whose input AddInput is opening.
+  // Tasks whose input AddInput is opening; guarded by openingLock_.
   std::mutex openingLock_;
   std::vector<TFFmpeg*> opening_;
+  // Guarded by runLock_: the run's end has been delivered.
   bool runEnded_ = false;
+  // Set by StartConvert under runLock_; read on any thread that makes or
+  // starts a task.
   std::atomic<int> runConcurrency_{1};  // tasks that run at once in the run
 };

@@ -28,6 +28,7 @@ class TEventSlot {
   }
 
  private:
+  // Guards handler_: assigned on the owner's thread, copied out on workers.
   mutable std::mutex lock_;
   THandler handler_;
 };

@@ -21,7 +21,8 @@ class TFFmpeg : public TCustomFFmpeg {
   // The thread the task runs on; none before it starts or when starting it
   // failed. Read by the log routing on any thread.
   std::atomic<std::thread::id> ThreadId{};
-  // The records last given to AddInput and SetOutput (defaults until then).
+  // The records last given to AddInput and SetOutput (defaults until then);
+  // written on the thread of that call, before the task runs.
   TInputOptions InputOptions;
   TOutputOptions OutputOptions;
   // Describes the task's input while the task holds it open.

@@ -40,6 +40,7 @@ class TLogList {
   // Caller holds lock_. The first item is embedded; new ones go right after it.
   TLogItem& FindOrAdd(std::thread::id threadId);
 
+  // Guards the item chain from first_ on: library lines arrive on any thread.
   std::mutex lock_;
   TLogItem first_;
 };

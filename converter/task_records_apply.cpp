@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/options/option_list.h"
 #include "engine/options/typed_setters.h"

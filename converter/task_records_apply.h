@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "converter/task_records.h"
-#include "engine/video/hook_modules.h"
+#include "engine/core/hook_modules.h"
 
 class TCustomFFmpeg;
 

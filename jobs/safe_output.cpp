@@ -17,7 +17,7 @@ extern "C" {
 #include <mutex>
 #include <random>
 
-#include "engine/output/output_target.h"
+#include "engine/core/local_path.h"
 #include "jobs/output_naming.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"

@@ -1,10 +1,10 @@
 #include "mediainfo/av_probe.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
+#include "common/printf.h"
 #include "engine/core/codec_lookup.h"
 #include "engine/input/input_source.h"
 #include "libbinding/ffapi.h"
@@ -31,12 +31,6 @@ constexpr TRequiredLibrary kRequiredLibraries[] = {
     {libAVUtil, "LibAVUtil not loaded."},
     {libSWScale, "LibSwScale not loaded."},
 };
-
-std::string Printf1(const char* fmt, int value) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, fmt, value);
-  return buf;
-}
 
 int64_t ToUs(int64_t value, AVRational tb) {
   return ff.av_rescale_q(value, tb, AVRational{1, AV_TIME_BASE});
@@ -208,12 +202,12 @@ AVStream* TCustomAVProbe::SelectStream(int index, int firstOfKind, int mediaType
     }
   }
   if (index >= streamCount_) {
-    Fail(Printf1("stream index #%d is invalid.", index), kLogError);
+    Fail(Printf("stream index #%d is invalid.", index), kLogError);
     return nullptr;
   }
   AVStream* stream = context_->streams[index];
   if (stream->codecpar->codec_type != mediaType) {
-    Fail(Printf1("stream #%d is not ", index) + kind + " stream.", kLogError);
+    Fail(Printf("stream #%d is not ", index) + kind + " stream.", kLogError);
     return nullptr;
   }
   return stream;

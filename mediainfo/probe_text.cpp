@@ -2,19 +2,9 @@
 
 #include <cinttypes>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
-namespace {
-
-template <typename... Args>
-std::string Printf(const char* fmt, Args... args) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
-
-}  // namespace
+#include "common/printf.h"
 
 std::string FormatDuration(int64_t us) {
   return Printf("%.2d:%.2d:%.2d.%.3d", int(us / 3600000000LL), int(us / 60000000LL % 60),

@@ -1,23 +1,15 @@
 #include "mediainfo/stream_line.h"
 
-#include <cstdio>
 #include <memory>
 
-#include "engine/setup/codec_time_base.h"
+#include "common/printf.h"
+#include "engine/core/codec_time_base.h"
 #include "libbinding/av_handles.h"
 #include "libbinding/ffapi.h"
 #include "mediainfo/metadata.h"
 #include "mediainfo/probe_text.h"
 
 namespace {
-
-
-template <typename... Args>
-std::string Printf(const char* fmt, Args... args) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, args...);
-  return buf;
-}
 
 // The library's one-line codec description, which it builds from a codec
 // context; streams carry only parameters now, so a transient context is

@@ -15,6 +15,7 @@ packages=(
   libsodium-dev                       # password hashing of the start-up lock
   x11-apps ccache                     # window screenshots; shared objects between build folders
   locales mediainfo xvfb file binutils
+  lld                                 # links the test programs faster
 )
 
 missing=()

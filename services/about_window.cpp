@@ -1,5 +1,6 @@
 #include "services/about_window.h"
 
+#include <QBoxLayout>
 #include <QEnterEvent>
 #include <QMouseEvent>
 
@@ -75,24 +76,45 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
   setFixedSize(398, 282);
   picture_ = new QLabel(this);
   picture_->setPixmap(ProductPicture(QSize(137, 145)));
-  picture_->setGeometry(12, 16, 137, 145);
+  picture_->setFixedSize(137, 145);
   product_ = new QLabel(QStringLiteral("Quorvex 16.3.5"), this);
   product_->setFont(SongFont(16));
-  product_->setGeometry(164, 28, 224, 24);
   author_ = new QLabel(QStringLiteral("作者：Halvenrow开发组"), this);
   author_->setFont(SongFont(12));
-  author_->setGeometry(164, 66, 224, 20);
   const QString site = QString::fromLatin1(kWebSite);
   const QString mail = QString::fromLatin1(kSupportMail);
   web_ = new TLinkLabel(QStringLiteral("网址：") + site, site, this);
-  web_->setGeometry(164, 100, 224, 20);
   mail_ =
       new TLinkLabel(QStringLiteral("联系信箱：") + mail, QStringLiteral("mailto:") + mail, this);
-  mail_->setGeometry(164, 128, 224, 20);
   ok_ = new QPushButton(QStringLiteral("确定"), this);
-  ok_->setGeometry(155, 232, 88, 30);
+  ok_->setMinimumSize(88, 30);
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+  // Product and author first, then the two links, beside the picture.
+  product_->setFixedHeight(24);
+  for (QLabel* line : {author_, static_cast<QLabel*>(web_), static_cast<QLabel*>(mail_)})
+    line->setFixedHeight(20);
+  auto* facts = new QVBoxLayout;
+  facts->setSpacing(0);
+  facts->addSpacing(12);
+  facts->addWidget(product_);
+  facts->addSpacing(14);
+  facts->addWidget(author_);
+  facts->addSpacing(14);
+  facts->addWidget(web_);
+  facts->addSpacing(8);
+  facts->addWidget(mail_);
+  facts->addStretch();
+  auto* top = new QHBoxLayout;
+  top->setSpacing(15);
+  top->addWidget(picture_, 0, Qt::AlignTop);
+  top->addLayout(facts, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 16, 10, 20);
+  layout->addLayout(top);
+  layout->addStretch();
+  layout->addWidget(ok_, 0, Qt::AlignHCenter);
 }
 
 void TForm4::showEvent(QShowEvent* event) {

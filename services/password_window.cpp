@@ -1,10 +1,12 @@
 #include "services/password_window.h"
 
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
 
 #include "services/about_links.h"
+#include "services/qt_text.h"
 #include "services/skin.h"
 
 namespace {
@@ -25,20 +27,44 @@ bool IsAltF4(const QKeyEvent& event) {
 TForm5::TForm5(QWidget* parent) : QDialog(parent), ShowLockError(ShowLockErrorBox) {
   setWindowTitle(QStringLiteral("密码窗口"));
   setFixedSize(344, 203);
-  auto* label = new QLabel(QString::fromUtf8(kPrompt), this);  // Label1
-  label->setGeometry(120, 36, 210, 20);
-  auto* picture = new QLabel(this);  // Image1
+  auto* label = new QLabel(Text(kPrompt), this);
+  label->setFixedHeight(20);
+  auto* picture = new QLabel(this);
   picture->setPixmap(ProductPicture(QSize(96, 102)));
-  picture->setGeometry(12, 20, 96, 102);
-  edit_ = new QLineEdit(this);  // suiEdit1
+  picture->setFixedSize(96, 102);
+  edit_ = new QLineEdit(this);
   edit_->setEchoMode(QLineEdit::Password);
   edit_->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
-  edit_->setGeometry(120, 66, 210, 24);
-  ok_ = new QPushButton(QStringLiteral("确定"), this);  // suiButton2
-  ok_->setGeometry(140, 150, 88, 28);
+  edit_->setFixedHeight(24);
+  ok_ = new QPushButton(QStringLiteral("确定"), this);
+  ok_->setMinimumSize(88, 28);
   ok_->setDefault(true);
-  quit_ = new QPushButton(QStringLiteral("退出"), this);  // suiButton1
-  quit_->setGeometry(240, 150, 88, 28);
+  quit_ = new QPushButton(QStringLiteral("退出"), this);
+  quit_->setMinimumSize(88, 28);
+
+  // The prompt over the entry, beside the picture; the buttons at the
+  // bottom right.
+  auto* entry = new QVBoxLayout;
+  entry->setSpacing(10);
+  entry->addSpacing(16);
+  entry->addWidget(label);
+  entry->addWidget(edit_);
+  entry->addStretch();
+  auto* top = new QHBoxLayout;
+  top->setSpacing(12);
+  top->addWidget(picture, 0, Qt::AlignTop);
+  top->addLayout(entry, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
+  buttons->addStretch();
+  buttons->addWidget(ok_);
+  buttons->addWidget(quit_);
+  buttons->addSpacing(2);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(12, 20, 14, 25);
+  layout->addLayout(top);
+  layout->addStretch();
+  layout->addLayout(buttons);
   connect(ok_, &QPushButton::clicked, this, &TForm5::suiButton2Click);
   connect(quit_, &QPushButton::clicked, this, &TForm5::suiButton1Click);
   // The window sees key presses before its controls.

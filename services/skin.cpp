@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "services/app_folder.h"
+#include "services/qt_text.h"
 #include "services/settings_file.h"
 #include "services/settings_output_folder.h"
 #include "services/skin_table.h"
@@ -21,9 +22,9 @@ QString SkinStyleSheet(const QString& value) {
   if (!entry) return {};
   if (entry->Source == ssBuiltIn) {
     const std::string_view sheet = BuiltInStyleSheet(entry->Look);
-    return QString::fromUtf8(sheet.data(), qsizetype(sheet.size()));
+    return Text(sheet);
   }
-  QFile file(AppFolder() + QString::fromUtf8(entry->Look.data(), qsizetype(entry->Look.size())));
+  QFile file(AppFolder() + Text(entry->Look));
   if (!file.open(QIODevice::ReadOnly)) return {};
   // Style-sheet cost grows faster than the text (see kMaxSkinFileBytes), and
   // every window pays it again at each showing: a file above the limit is

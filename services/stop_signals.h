@@ -2,14 +2,17 @@
 // (every task stopped, trailers written, the temporary folder removed),
 // instead of killing it with half-written outputs.
 //
-// The signal handler only writes the signal's number into a socket pair;
-// the watcher reads it on the user-interface thread and calls onSignal
-// there, so nothing but that write runs inside the handler. One watcher
-// per process.
+// The signal handler only writes the signal's number into a pipe; the
+// watcher reads it on the user-interface thread and calls onSignal there,
+// so nothing but that write runs inside the handler. One watcher per
+// process.
 #pragma once
 
 #include <QObject>
 #include <functional>
+#include <memory>
+
+#include "common/signal_pipe.h"
 
 class QSocketNotifier;
 
@@ -26,5 +29,7 @@ class TStopSignalWatcher : public QObject {
   void Read();
 
   std::function<void(int)> onSignal_;
+  // Null when no pipe could be made: the signals keep their handling then.
+  std::unique_ptr<TSignalPipe> pipe_;
   QSocketNotifier* notifier_ = nullptr;
 };

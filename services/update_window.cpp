@@ -1,10 +1,12 @@
 #include "services/update_window.h"
 
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "services/about_links.h"
 #include "services/app_folder.h"
+#include "services/qt_text.h"
 #include "services/skin.h"
 
 namespace {
@@ -36,41 +38,65 @@ constexpr char kDone[] =
     "检测完成,您可以点击<开始下载>按钮打开下载最新升级版本。推荐您使用（网际快车）软件下载。";
 }  // namespace msg
 
-QString T(const char* text) { return QString::fromUtf8(text); }
-
 }  // namespace
 
 TForm6::TForm6(QWidget* parent) : QDialog(parent), updateDownload_(this) {
   setWindowTitle(QStringLiteral("网上升级"));
   setFixedSize(591, 414);
 
-  auto* pictureGroup = new QGroupBox(this);  // suiRadioGroup1
-  pictureGroup->setGeometry(8, 8, 153, 398);
-  auto* picture = new QLabel(pictureGroup);  // Image2
+  // The picture in a frame down the left side.
+  auto* pictureGroup = new QGroupBox(this);
+  pictureGroup->setFixedWidth(153);
+  auto* picture = new QLabel(pictureGroup);
   picture->setPixmap(ProductPicture(QSize(137, 145)));
-  picture->setGeometry(8, 16, 137, 145);
+  picture->setFixedSize(137, 145);
+  auto* pictureLayout = new QVBoxLayout(pictureGroup);
+  pictureLayout->setContentsMargins(8, 16, 8, 8);
+  pictureLayout->addWidget(picture);
+  pictureLayout->addStretch();
 
-  int y = 12;
-  for (const char* line : kInstructions) {  // Label1, Label2, Label3, Label9
-    auto* label = new QLabel(T(line), this);
-    label->setGeometry(172, y, 410, 20);
-    y += 24;
+  // On the right, top to bottom: the instructions, the result lines, the
+  // progress, the status and the buttons.
+  auto* right = new QVBoxLayout;
+  right->setSpacing(4);
+  right->addSpacing(4);
+  for (const char* line : kInstructions) {
+    auto* label = new QLabel(Text(line), this);
+    label->setFixedHeight(20);
+    right->addWidget(label);
   }
-  memo_ = new QPlainTextEdit(this);  // suiMemo1
+  right->addSpacing(4);
+  memo_ = new QPlainTextEdit(this);
   memo_->setReadOnly(true);
-  memo_->setGeometry(172, 112, 410, 200);
-  progress_ = new QProgressBar(this);  // suiProgressBar1
+  right->addWidget(memo_, 1);
+  right->addSpacing(4);
+  progress_ = new QProgressBar(this);
   progress_->setRange(0, 100);
   progress_->setTextVisible(true);
-  progress_->setGeometry(172, 320, 410, 22);
-  status_ = new QLabel(this);  // Label7
-  status_->setGeometry(172, 346, 410, 20);
-  check_ = new QPushButton(QStringLiteral("检测升级"), this);  // suiButton1
-  check_->setGeometry(262, 376, 100, 28);
-  download_ = new QPushButton(QStringLiteral("开始下载"), this);  // suiButton3
-  download_->setGeometry(372, 376, 100, 28);
-  back_ = new QPushButton(QStringLiteral("返回"), this);  // suiButton2
-  back_->setGeometry(482, 376, 100, 28);
+  progress_->setFixedHeight(22);
+  right->addWidget(progress_);
+  status_ = new QLabel(this);
+  status_->setFixedHeight(20);
+  right->addWidget(status_);
+  check_ = new QPushButton(QStringLiteral("检测升级"), this);
+  download_ = new QPushButton(QStringLiteral("开始下载"), this);
+  back_ = new QPushButton(QStringLiteral("返回"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
+  buttons->addStretch();
+  for (QPushButton* button : {check_, download_, back_}) {
+    button->setMinimumSize(100, 28);
+    buttons->addWidget(button);
+  }
+  right->addSpacing(6);
+  right->addLayout(buttons);
+  right->addSpacing(2);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(8, 8, 9, 8);
+  layout->setSpacing(11);
+  layout->addWidget(pictureGroup);
+  layout->addLayout(right, 1);
 
   connect(check_, &QPushButton::clicked, this, &TForm6::suiButton1Click);
   connect(download_, &QPushButton::clicked, this, &TForm6::suiButton3Click);
@@ -81,7 +107,7 @@ TForm6::TForm6(QWidget* parent) : QDialog(parent), updateDownload_(this) {
 }
 
 void TForm6::FormCreate() {
-  currentVersion_ = T(kCurrentVersion);
+  currentVersion_ = Text(kCurrentVersion);
   downloadLink_.clear();
 }
 
@@ -102,7 +128,7 @@ void TForm6::FormShow() {
   check_->setEnabled(true);
   ApplySavedSkin(this);
   memo_->clear();
-  status_->setText(T(msg::kStatusIdle));
+  status_->setText(Text(msg::kStatusIdle));
   download_->setEnabled(false);
   progress_->setValue(0);
 }
@@ -113,9 +139,9 @@ void TForm6::AddLine(const QString& line) { memo_->appendPlainText(line); }
 
 void TForm6::suiButton1Click() {
   progress_->setValue(0);
-  status_->setText(T(msg::kConnectingStatus));
+  status_->setText(Text(msg::kConnectingStatus));
   memo_->clear();
-  AddLine(T(msg::kConnectingLine));
+  AddLine(Text(msg::kConnectingLine));
   progress_->setValue(20);
   // One check at a time; the window stays responsive meanwhile.
   check_->setEnabled(false);
@@ -125,32 +151,32 @@ void TForm6::suiButton1Click() {
 void TForm6::OnDownloaded(bool ok) {
   check_->setEnabled(true);
   if (!ok) {
-    status_->setText(T(msg::kFailed));
-    memo_->setPlainText(T(msg::kFailed));
+    status_->setText(Text(msg::kFailed));
+    memo_->setPlainText(Text(msg::kFailed));
     emit CheckFinished();
     return;
   }
   progress_->setValue(50);
-  status_->setText(T(msg::kChecking));
+  status_->setText(Text(msg::kChecking));
   const TVersionDescription d = ReadVersionDescription(UpdateFilePath());
   if (d.New == currentVersion_) {
-    status_->setText(T(msg::kLatest));
+    status_->setText(Text(msg::kLatest));
     memo_->clear();
-    AddLine(T(msg::kLatest));
+    AddLine(Text(msg::kLatest));
     progress_->setValue(100);
     emit CheckFinished();
     return;
   }
   memo_->clear();
-  status_->setText(T(msg::kFoundStatus));
+  status_->setText(Text(msg::kFoundStatus));
   for (const QString& line :
-       {T(msg::kFoundLine), T(msg::kProduct), T(msg::kNew) + d.New, T(msg::kDate) + d.Date,
-        T(msg::kSize) + d.Size, T(msg::kLink) + d.Links1, QString()})
+       {Text(msg::kFoundLine), Text(msg::kProduct), Text(msg::kNew) + d.New, Text(msg::kDate) + d.Date,
+        Text(msg::kSize) + d.Size, Text(msg::kLink) + d.Links1, QString()})
     AddLine(line);
   download_->setEnabled(true);
   downloadLink_ = d.Links1;
   progress_->setValue(100);
-  AddLine(T(msg::kDone));
+  AddLine(Text(msg::kDone));
   emit CheckFinished();
 }
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/amr_nb_encoder.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
-#include "engine/setup/stream_contexts.h"
-#include "engine/transcode/source_gap.h"
-#include "engine/transcode/stream_packets.h"
-#include "engine/setup/stream_setup.h"
+#include "engine/core/stream_contexts.h"
+#include "engine/input/source_gap.h"
+#include "engine/output/stream_packets.h"
+#include "engine/core/run_tables.h"
 #include "libbinding/ffapi.h"
 
 namespace {

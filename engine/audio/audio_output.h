@@ -1,6 +1,6 @@
 // Room engine/audio: decoded audio, synchronisation, resampling and the
-// audio encoders (AMR-NB through opencore included). It may call core,
-// setup and transcode's packet and source-gap helpers.
+// audio encoding step. It includes core, input, output and options, never
+// video, setup or transcode (engine/README.md).
 //
 // The audio output step: synchronisation, resampling and format
 // conversion to the encoder's format, the sample FIFO and the encoder.

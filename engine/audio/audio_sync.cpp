@@ -11,8 +11,8 @@
 #include "engine/audio/audio_output.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/run_tables.h"
-#include "engine/setup/stream_contexts.h"
-#include "engine/transcode/source_gap.h"
+#include "engine/core/stream_contexts.h"
+#include "engine/input/source_gap.h"
 #include "libbinding/ffapi.h"
 
 namespace {

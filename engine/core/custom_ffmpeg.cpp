@@ -6,7 +6,7 @@
 #include "engine/core/empty_output_file.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/log_levels.h"
-#include "engine/video/preview_lock.h"
+#include "engine/core/preview_lock.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/loader.h"
 #include "libbinding/unicode_protocol.h"

@@ -1,8 +1,9 @@
 // Room engine/core: the engine object and its run state, worker threads,
-// library handles, levels, codec lookup and the shared records of a run.
-// It may call libbinding and the other rooms' entry points (options for
-// resets, output for empty-file removal, video for previews); nothing
-// outside engine/ and libbinding/.
+// library handles, levels, codec lookup, the records of a run and the types
+// the engine object holds (option contexts, hook modules, bitmaps, the
+// previewer). It includes no other room of the engine (engine/README.md);
+// the other rooms reach it, and it reaches the run only through the
+// Transcode method that the transcode room defines.
 //
 // The transcoding engine: one object performs one conversion task.
 //
@@ -23,6 +24,16 @@
 //     it opened at its end, the rest go with their file.
 //   - InputCodecs / OutputCodecs / Forced*Format are library descriptors
 //     (never freed). OpenEncoders / OpenDecoders only list open contexts.
+//
+// Threads, as the field groups below name them: "the owner" is the thread
+// that sets the options, opens the files and calls Start; "the run's
+// thread" is the worker of a threaded run, or the owner itself inside a
+// non-threaded Start. The option state (TEngineOptions), the tables and the
+// hook state belong to the owner until Start and to the run's thread from
+// Start until the termination (the worker's creation hands them over); the
+// owner uses them again after OnTerminate, or once Stop has returned. The
+// pipeline's encoder threads read the option state and the set-up fields of
+// the codec contexts, and write none of these fields.
 #pragma once
 
 #include <array>
@@ -35,22 +46,24 @@
 #include <utility>
 #include <vector>
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 #include "engine/core/empty_output_file.h"
 #include "engine/core/engine_options.h"
 #include "engine/core/engine_threads.h"
 #include "engine/core/engine_types.h"
-#include "engine/video/frame_previewer.h"
-#include "engine/video/hook_modules.h"
+#include "engine/core/frame_previewer.h"
+#include "engine/core/hook_modules.h"
 #include "engine/core/library_handles.h"
-#include "engine/options/option_contexts.h"
+#include "engine/core/option_contexts.h"
 
 struct AVCodec;
 struct AVFormatContext;
 struct AVInputFormat;
 struct AVOutputFormat;
 
-// Preview state of the video path.
+// Preview state of the video path. Guarded by PreviewLock(): the preview
+// step (on the run's thread), the release of the hook and preview state
+// and preview flag changes take it.
 struct TPreviewContext {
   TBitmapContext BitmapContext;
   std::unique_ptr<TFramePreviewer> Previewer;
@@ -135,6 +148,8 @@ class TCustomFFmpeg : public TEngineOptions {
   TCodecContextPtr* InputCodecOwner(int file, int stream);
 
   // ---- File and stream tables ----------------------------------------
+  // The owner's until Start (option handlers, opening inputs and outputs),
+  // then the run's thread's, which releases them at the run's end.
 
   std::array<TOpenedInputPtr, MaxFiles> InputFiles;
   std::array<std::int64_t, MaxFiles> InputTsOffsets{};  // µs
@@ -178,15 +193,20 @@ class TCustomFFmpeg : public TEngineOptions {
   std::vector<std::pair<std::string, std::string>> Metadata;
 
   // Library option contexts; allocated by Reinitialize, freed by ReleaseResources.
+  // The owner's (the option handlers), as the tables.
   TOptionContexts OptionContexts;
 
   // Codec contexts currently open (not owned): the run adds one right after
   // opening it and removes it right after closing it; Execute closes the rest.
+  // Only the run's thread touches them.
   std::vector<AVCodecContext*> OpenEncoders;
   std::vector<AVCodecContext*> OpenDecoders;
 
   // ---- Hook and preview state ----------------------------------------
 
+  // Hook state: set up by the owner's option handlers, then used and
+  // changed by the video path on the run's thread (the hook step, the
+  // before-hook handler's HookAction).
   std::vector<THookEntry> HookModules;
   TAvBytesPtr HookBuffer;
   int HookBufferSize = 0;
@@ -196,39 +216,68 @@ class TCustomFFmpeg : public TEngineOptions {
   std::vector<THookTimeRange> HookTimeRanges;  // sorted by End
   int CurrentRange = 0;
   int HookRangeCount = 0;
+  // Guarded by PreviewLock() (see TPreviewContext).
   TPreviewContext PreviewContext;
 
   // ---- Run state ------------------------------------------------------
 
+  // Atomic: set by Start (and cleared by ResetOptions) on the owner, cleared
+  // by DoTerminate on the run's thread; read on any thread by Pause, Resume,
+  // Stop and WaitWhilePaused.
   std::atomic<TConvertThread*> ConvertThread{nullptr};  // the worker while a threaded run is on
+  // Atomic, changed under PreviewLock() by SetPreviewFlags on any thread and
+  // by the preview step on the run's thread (ResetOptions clears it on the
+  // owner without the lock, before a run). The video path reads it without
+  // the lock to skip the preview step.
   std::atomic<TPreviewFlags> PreviewFlags{0};
+  // The owner's, set while outputs open; the run's thread only reads it.
   bool JoinMode = false;
+  // Atomic: Running and Terminated are set by Start on the owner and by
+  // DoTerminate on the run's thread, and read on any thread. StopRequested
+  // is set by Stop and Cancel on any thread (also before a run, so that an
+  // input being opened gives up) and tested by the run's thread at every
+  // pause point.
   std::atomic<bool> Running{false};
   std::atomic<bool> StopRequested{false};
+  // The run's outcome (Finished, ExceptionRaised, ExceptionMessage and
+  // IncompleteSource below): plain fields written on the run's thread
+  // (Execute, the failure report, the transcode; on the owner when Start
+  // fails in place) and reset by Start on the owner. The OnTerminate
+  // handler reads them on the run's thread; another thread reads them only
+  // after it has seen Terminated set, which DoTerminate stores after their
+  // last write.
   bool Finished = false;  // the transcode reached its end without a stop request
   std::atomic<bool> Terminated{false};
   bool ExceptionRaised = false;
   std::string ExceptionMessage;
+  // The owner's (option handlers and openings); the run's thread reads it.
   int TotalOutputDuration = -1;  // ms; -1: none
   // A finished run's note that a source held less than it declares or
   // changed while it was read (English; empty: none). Kept until the next
   // Start, so the owner reads it when the task terminates.
   std::string IncompleteSource;
+  // The owner's while options are set and files opened; the run's thread
+  // writes it from Start on (a filter graph it refuses).
   std::string LastError;
+  // Set before Start by whichever thread starts the run; the run's thread
+  // only reads them.
   std::int64_t ProgressInterval = 500000;  // µs
   std::int64_t PreviewInterval = 100000;   // µs
 
   // Packets the muxers took in this run, by the first OutputFiles entry of
   // each container; a run that ends with a container at 0 made nothing.
+  // Counted on the run's thread (every packet is written there).
   std::array<std::int64_t, MaxFiles> WrittenPackets{};
   // The same per output stream, [file][stream]: what each output holds
   // beyond its header. Unlike WrittenPackets these outlive the release of
   // the outputs until the next Start, so the owner can still read them when
-  // the task terminates (engine/output/packet_writer.h).
+  // the task terminates (engine/output/packet_writer.h). Cleared by Start on
+  // the owner, counted on the run's thread.
   std::array<std::array<std::int64_t, MaxStreamsPerFile>, MaxFiles> WrittenStreamPackets{};
   void CountWrittenPacket(const AVFormatContext* oc, int stream);
 
   // ---- Output stream kinds (set when an output stream is created) -------
+  // The owner's, as the tables; the run's thread only reads them.
 
   // True for an output stream whose packets are copied from its source
   // instead of encoded, [file][stream]; join-mode entries that repeat a
@@ -236,6 +285,8 @@ class TCustomFFmpeg : public TEngineOptions {
   std::array<std::array<bool, MaxStreamsPerFile>, MaxFiles> OutputStreamCopy{};
 
   // ---- Callbacks ------------------------------------------------------
+  // Assigned by the owner before Start and left alone during a run; called
+  // on the run's thread (and on the owner when Start fails in place).
 
   TBeforeHookCallback OnBeforeHook;
   TCustomHookCallback OnCustomHook;
@@ -264,7 +315,14 @@ class TCustomFFmpeg : public TEngineOptions {
   // Waits until the worker, if any, has returned (not from the worker itself).
   void WaitForWorker();
 
+  // The owner's: made by Start, freed by Reinitialize and the destructor.
+  // Stop and Cancel read it (to wait for the worker) on whatever thread
+  // calls them, without a lock, so they must not overlap a Start or a
+  // Reinitialize; the converter component keeps them apart with its start
+  // lock.
   std::unique_ptr<TConvertThread> worker_;
+  // helperThreads_ is guarded by helperThreadsLock_: the run's thread adds
+  // and removes its encoder threads, the log routing reads on any thread.
   mutable std::mutex helperThreadsLock_;
   std::vector<std::thread::id> helperThreads_;
 };

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/output/output_target.h"
+#include "engine/core/local_path.h"
 #include "libbinding/av_handles.h"
 #include "libbinding/ffapi.h"
 

@@ -1,6 +1,6 @@
 #include "engine/core/encoder_aliases.h"
 
-#include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/amr_nb_encoder.h"
 #include "libbinding/ffapi.h"
 
 namespace {

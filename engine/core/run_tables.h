@@ -6,8 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/core/amr_nb_encoder.h"
+#include "engine/core/encoder_worker.h"
 #include "engine/core/library_handles.h"
 
 extern "C" {
@@ -114,7 +117,7 @@ struct OutputStream {
   InputStream* SyncInput = nullptr;
   std::int64_t SyncOpts = 0;    // output frame counter in the encoder's time base
   // Seconds of the sync input's clock taken as discontinuities instead of
-  // being filled, and whether that was logged (transcode/source_gap.h).
+  // being filled, and whether that was logged (input/source_gap.h).
   double SourceGapShift = 0;
   bool SourceGapLogged = false;
   // Video
@@ -193,4 +196,42 @@ struct OutputStream {
   double HeldPictureEnd = 0;
   int PicturesKept = 0;
   // ---- End of video path ----------------------------------------------
+};
+
+// A second-pass statistics text handed to an encoder as its stats_in. The
+// text is the tables' to free; nothing else frees an encoder's stats_in.
+struct TStatsInput {
+  AVCodecContext* Encoder = nullptr;
+  TAvBytesPtr Text;
+};
+
+struct TRunTables {
+  TRunTables();
+  // Takes the statistics texts back from the encoders, so release the
+  // tables before the engine frees its codec contexts.
+  ~TRunTables();
+  TRunTables(const TRunTables&) = delete;
+  TRunTables& operator=(const TRunTables&) = delete;
+  // Takes the statistics texts back from the encoders, which must still
+  // exist, and frees them; whoever frees an encoder of the run calls it first.
+  void ReleaseStatsInputs();
+
+  std::vector<InputFile> InputFiles;
+  // Records are held by pointer: OutputStream::SyncInput points into them.
+  std::vector<std::unique_ptr<InputStream>> InputStreams;
+  std::vector<std::unique_ptr<OutputStream>> OutputStreams;
+  // Output streams per output entry of the first file: in join mode the
+  // table holds one segment of this size per input file.
+  int SegmentSize = 0;
+  // By input stream position: the channel count the decoder is asked to
+  // deliver (0: no request).
+  std::vector<int> RequestedChannels;
+  // By output stream position: the AMR-NB encoder that stands in for a
+  // library encoder the build lacks (null for every other stream). The
+  // audio path encodes through it instead of the stream's codec context.
+  std::vector<std::unique_ptr<TAmrNbEncoder>> AmrNbEncoders;
+  std::vector<TStatsInput> StatsInputs;
+  // The pipelined run's encoder threads, one per encoder context. Declared
+  // last so they end first: before the records their packets name.
+  std::vector<std::unique_ptr<TEncoderWorker>> EncoderWorkers;
 };

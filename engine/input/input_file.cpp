@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "engine/core/codec_lookup.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/input/demuxer_options.h"
 #include "engine/input/input_source.h"

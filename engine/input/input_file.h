@@ -1,5 +1,6 @@
-// Room engine/input: opening input containers, demuxer options, and taking
-// their streams into the option state. It may call core, options and setup.
+// Room engine/input: opening input containers, demuxer options, taking
+// their streams into the option state, and the gaps a source's clock may
+// jump. It includes only core (engine/README.md).
 //
 // Opening an input container and taking its streams into the option state.
 #pragma once

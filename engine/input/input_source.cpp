@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "engine/output/output_target.h"
+#include "engine/core/local_path.h"
 
 namespace {
 

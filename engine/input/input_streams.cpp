@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/core/codec_lookup.h"
-#include "engine/options/codec_options.h"
-#include "engine/setup/codec_time_base.h"
+#include "engine/core/codec_options.h"
+#include "engine/core/codec_time_base.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "libbinding/ffapi.h"

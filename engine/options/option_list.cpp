@@ -3,10 +3,10 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/options/option_vocabulary.h"
-#include "engine/options/private_options.h"
+#include "engine/output/private_options.h"
 
 namespace {
 

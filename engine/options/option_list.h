@@ -1,8 +1,7 @@
 // Room engine/options: option-list text, the vocabulary and its dispatcher,
-// value handlers, typed setters, target presets and the libraries' option
-// contexts. It writes the engine's option state; it may call core, and the
-// output, setup and video rooms only for what an option opens at once
-// (bitstream filters, hook modules).
+// value handlers, typed setters, target presets and scaler flags. It writes
+// the engine's option state; it includes core, input and output (an option
+// that adds an output stream), never a room above it (engine/README.md).
 //
 // Option-list text and the option dispatcher.
 #pragma once

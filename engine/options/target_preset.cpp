@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "engine/options/codec_options.h"
-#include "engine/setup/codec_time_base.h"
+#include "engine/core/codec_options.h"
+#include "engine/core/codec_time_base.h"
 #include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "common/text.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
-#include "engine/video/hook_modules.h"
+#include "engine/core/hook_modules.h"
 #include "engine/options/value_options.h"
 
 namespace {

@@ -7,14 +7,14 @@
 #include <ctime>
 
 #include "engine/core/codec_lookup.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/empty_output_file.h"
 #include "engine/core/encoder_aliases.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/output_target.h"
-#include "engine/options/private_options.h"
-#include "engine/setup/decodable_streams.h"
+#include "engine/output/private_options.h"
+#include "engine/core/decodable_streams.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/file_names.h"
 #include "libbinding/unicode_protocol.h"

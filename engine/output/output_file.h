@@ -1,6 +1,6 @@
 // Room engine/output: output containers and their streams, the file they
-// write, headers and the packet writer. It may call core, options, setup,
-// and the audio and transcode rooms for the encoders it hands packets from.
+// write, headers, the packet writer and the per-stream packet writing. It
+// includes only core (engine/README.md).
 //
 // Creating an output container and its streams.
 #pragma once

@@ -1,4 +1,5 @@
-// Container metadata maps and the output headers.
+#include "engine/output/output_headers.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -13,13 +14,11 @@
 #include "engine/output/cover_art.h"
 #include "engine/output/output_target.h"
 #include "engine/output/source_tags.h"
-#include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 
 namespace {
 
 constexpr int kSdpSize = 2048;
-
 
 // Options the muxers take at header time: the initial demux-decode delay
 // and, when asked for, the output loop count.

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/amr_nb_encoder.h"
 #include "engine/output/audio_container_fit.h"
 #include "engine/output/encoder_size.h"
 #include "engine/core/codec_lookup.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_aliases.h"
-#include "engine/setup/encoder_formats.h"
+#include "engine/output/encoder_formats.h"
 #include "engine/core/ffmpeg_exception.h"
-#include "engine/options/private_options.h"
+#include "engine/output/private_options.h"
 #include "engine/output/output_file.h"
-#include "engine/options/rc_override.h"
+#include "engine/output/rc_override.h"
 #include "libbinding/ffapi.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/custom_ffmpeg.h"
+#include "engine/core/local_path.h"
 #include "engine/output/output_streams.h"
 #include "engine/output/packet_writer.h"
 #include "libbinding/ffapi.h"
@@ -80,15 +81,6 @@ int OpenMuxerFile(AVFormatContext* s, AVIOContext** pb, const char* url, int fla
 
 void GuardMuxerOpens(AVFormatContext* oc) {
   if (oc) oc->io_open = OpenMuxerFile;
-}
-
-std::string LocalOutputPath(const std::string& libraryName) {
-  if (IsUnicodeUrl(libraryName)) return WideFileName(libraryName);
-  const char* protocol = ff.avio_find_protocol_name(libraryName.c_str());
-  if (!protocol || std::strcmp(protocol, "file") != 0) return {};
-  constexpr char kFilePrefix[] = "file:";
-  if (libraryName.rfind(kFilePrefix, 0) == 0) return libraryName.substr(sizeof kFilePrefix - 1);
-  return libraryName;
 }
 
 std::string OutputFileMention(const AVFormatContext* oc) {

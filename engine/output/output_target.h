@@ -16,10 +16,6 @@ class TCustomFFmpeg;
 struct AVDictionary;
 struct AVFormatContext;
 
-// The local path behind a library file name ("file:" URLs, plain paths and
-// "unicode:utf8:" URLs); empty for other protocols.
-std::string LocalOutputPath(const std::string& libraryName);
-
 // " (<the file oc writes>)" to name the file in a message; empty without one.
 std::string OutputFileMention(const AVFormatContext* oc);
 

@@ -13,7 +13,7 @@
 #include "engine/core/media_type_name.h"
 #include "engine/output/output_streams.h"
 #include "engine/output/source_tags.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_copy.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"

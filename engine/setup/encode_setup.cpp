@@ -13,7 +13,7 @@
 #include "engine/video/picture_shape.h"
 #include "engine/options/scaler_flags.h"
 #include "engine/setup/colour_description.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 

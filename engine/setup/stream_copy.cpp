@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/setup/codec_time_base.h"
+#include "engine/core/codec_time_base.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 
@@ -85,12 +85,6 @@ void CopyAudio(TCustomFFmpeg& e, AVCodecContext* enc, const AVCodecParameters* p
 }
 
 }  // namespace
-
-int OutputMediaType(TCustomFFmpeg& e, const OutputStream& ost) {
-  const AVCodecContext* enc = EncoderContext(e, ost);
-  if (enc->codec_type != AVMEDIA_TYPE_UNKNOWN) return enc->codec_type;
-  return ost.Stream ? ost.Stream->codecpar->codec_type : AVMEDIA_TYPE_UNKNOWN;
-}
 
 void PrepareStreamCopy(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist) {
   AVCodecContext* enc = EncoderContext(e, ost);

@@ -4,8 +4,9 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/media_type_name.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/output/output_streams.h"
-#include "engine/setup/decodable_streams.h"
+#include "engine/core/decodable_streams.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 

@@ -6,22 +6,9 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/media_type_name.h"
+#include "engine/core/stream_contexts.h"
+#include "engine/output/output_headers.h"
 #include "libbinding/ffapi.h"
-
-TRunTables::TRunTables() = default;
-
-TRunTables::~TRunTables() {
-  // The encoder threads end before anything they use goes.
-  EncoderWorkers.clear();
-  ReleaseStatsInputs();
-}
-
-void TRunTables::ReleaseStatsInputs() {
-  for (TStatsInput& input : StatsInputs)
-    if (input.Encoder && input.Encoder->stats_in == reinterpret_cast<char*>(input.Text.get()))
-      input.Encoder->stats_in = nullptr;
-  StatsInputs.clear();
-}
 
 void SetupStreams(TCustomFFmpeg& e, TRunTables& t) {
   BuildInputTables(e, t);

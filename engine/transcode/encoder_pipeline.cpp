@@ -7,10 +7,10 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_worker.h"
 #include "engine/output/output_target.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/input_choice.h"
-#include "engine/transcode/stream_packets.h"
+#include "engine/output/stream_packets.h"
 #include "engine/video/video_encoder.h"
 #include "libbinding/ffapi.h"
 

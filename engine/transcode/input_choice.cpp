@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/core/custom_ffmpeg.h"
-#include "engine/setup/stream_contexts.h"
-#include "engine/transcode/stream_packets.h"
+#include "engine/core/stream_contexts.h"
+#include "engine/output/stream_packets.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 

@@ -10,7 +10,7 @@
 #include "engine/transcode/input_choice.h"
 #include "engine/transcode/packet_processing.h"
 #include "engine/video/video_output.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "libbinding/ffapi.h"
 

@@ -3,7 +3,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/run_tables.h"
-#include "engine/transcode/stream_packets.h"
+#include "engine/output/stream_packets.h"
 #include "libbinding/ffapi.h"
 
 namespace {

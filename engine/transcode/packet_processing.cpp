@@ -9,7 +9,7 @@
 
 #include "engine/audio/audio_decode.h"
 #include "engine/audio/audio_output.h"
-#include "engine/setup/codec_time_base.h"
+#include "engine/core/codec_time_base.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_worker.h"
 #include "engine/core/ffmpeg_exception.h"
@@ -17,7 +17,7 @@
 #include "engine/video/picture_fit.h"
 #include "engine/transcode/encoder_pipeline.h"
 #include "engine/transcode/packet_copy.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/output/subtitle_output.h"
 #include "engine/video/video_output.h"

@@ -8,7 +8,7 @@
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/transcode/input_choice.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/video_stats.h"
 #include "libbinding/ffapi.h"

@@ -9,6 +9,7 @@
 #include "engine/core/codec_lookup.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
+#include "engine/core/local_path.h"
 #include "engine/transcode/encoder_pipeline.h"
 #include "engine/transcode/input_choice.h"
 #include "engine/output/output_target.h"
@@ -281,7 +282,6 @@ void RunTranscodeLoop(TCustomFFmpeg& e, TRunTables& t) {
   e.IncompleteSource = IncompleteSourceNote(e, t);
   if (!e.IncompleteSource.empty()) e.Log(EngineLevelInfo, e.IncompleteSource);
 }
-
 
 void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
   t.ReleaseStatsInputs();

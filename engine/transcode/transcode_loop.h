@@ -1,7 +1,7 @@
 // Room engine/transcode: the main loop: input choice, timestamp correction,
 // packet processing, stream copy, the encoder pipeline, progress and the
-// video statistics. It may
-// call every other room of the engine; no room below it calls its loop.
+// video statistics. It is the top room: it may include every other room, and
+// none includes it (engine/README.md).
 //
 // The transcode main loop over the tables SetupStreams built: reading,
 // timestamp correction, packet processing and progress, with the encoders

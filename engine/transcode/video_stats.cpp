@@ -6,7 +6,7 @@
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/core/run_tables.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "libbinding/ffapi.h"
 
 double Psnr(double error) { return -10.0 * std::log10(error); }

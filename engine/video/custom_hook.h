@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>

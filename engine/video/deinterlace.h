@@ -1,7 +1,7 @@
 // The engine's deinterlacer for decoded pictures.
 #pragma once
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>

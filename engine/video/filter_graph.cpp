@@ -1,13 +1,13 @@
 #include "engine/video/filter_graph.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
+#include "common/printf.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/run_tables.h"
 #include "engine/options/scaler_flags.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "libbinding/ffapi.h"
 
 namespace {
@@ -42,12 +42,6 @@ AVFilterContext* CreateSink(AVFilterGraph* graph, AVPixelFormat format) {
                         sizeof(formats), AV_OPT_SEARCH_CHILDREN) < 0)
     return nullptr;
   return sink;
-}
-
-std::string Printf(const char* fmt, auto... args) {
-  char text[256];
-  std::snprintf(text, sizeof(text), fmt, args...);
-  return text;
 }
 
 // Parses the user's description between the current end of the chain

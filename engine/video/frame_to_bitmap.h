@@ -2,7 +2,7 @@
 // bitmap, for previews and custom frame hooks.
 #pragma once
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 // Converts the source picture (pixel format, width x height) into
 // context.Bitmap. The bitmap is made on first use and remade when a frame of

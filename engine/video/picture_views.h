@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>

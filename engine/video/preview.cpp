@@ -5,7 +5,7 @@
 
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/video/frame_to_bitmap.h"
-#include "engine/video/preview_lock.h"
+#include "engine/core/preview_lock.h"
 #include "engine/video/previewer_factory.h"
 #include "libbinding/ffapi.h"
 

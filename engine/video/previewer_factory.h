@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/video/frame_previewer.h"
+#include "engine/core/frame_previewer.h"
 
 using TFramePreviewerFactory = std::function<std::unique_ptr<TFramePreviewer>()>;
 

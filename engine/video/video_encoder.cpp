@@ -8,8 +8,8 @@
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/packet_writer.h"
 #include "engine/video/preview.h"
-#include "engine/transcode/quality_stats.h"
-#include "engine/transcode/stream_packets.h"
+#include "engine/video/quality_stats.h"
+#include "engine/output/stream_packets.h"
 #include "engine/core/run_tables.h"
 #include "libbinding/ffapi.h"
 

@@ -1,7 +1,7 @@
 // Sending pictures to a video encoder and writing what it gives back.
 #pragma once
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 class TCustomFFmpeg;
 class TEncoderWorker;

@@ -1,6 +1,7 @@
-// Room engine/video: pre-processing of decoded pictures, hooks, the filter
-// graph, the video encoder, previews and bitmaps. It may call core,
-// options, output, setup and transcode's packet and source-gap helpers.
+// Room engine/video: pre-processing of decoded pictures, views, the filter
+// graph, the video encoder and its statistics, previews. It includes core,
+// input, output and options, never audio, setup or transcode
+// (engine/README.md).
 //
 // The video path: frame pre-processing right after decoding, and the video
 // output step of one output stream.

@@ -11,7 +11,7 @@
 #include "engine/video/picture_turn.h"
 #include "engine/video/picture_views.h"
 #include "engine/core/run_tables.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/video/video_output.h"
 #include "libbinding/ffapi.h"
 

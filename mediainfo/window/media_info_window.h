@@ -26,7 +26,7 @@ class TForm9 : public QDialog {
   QLabel* Value(const QString& caption) const;
   QPushButton* OkButton() const { return okButton_; }
   QPushButton* DetailsButton() const { return detailsButton_; }
-  // The details window of the last suiButton2Click, while it is open.
+  // The details window "显示详细信息" opened last, while it is open.
   QDialog* DetailsWindow() const { return details_; }
 
   void FormShow();

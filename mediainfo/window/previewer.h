@@ -30,7 +30,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/video/frame_previewer.h"
+#include "engine/core/frame_previewer.h"
 
 // The caption of a frame: "%.2d:%.2d:%.2d.%.3d" of the µs value, "N/A" for
 // the libraries' no-value marker.

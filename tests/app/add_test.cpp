@@ -82,7 +82,7 @@ class AddTest : public ::testing::Test {
   // `inDialog` has set what the test wants there.
   void Choose(int profile, std::function<void()> inDialog = {}) {
     script.When(catalogue, [this, profile] {
-      catalogue.suiListView1->setCurrentRow(profile - 1);
+      catalogue.ProfileList()->setCurrentRow(profile - 1);
       catalogue.suiButton1Click();
     });
     script.When(options, [this, inDialog] {
@@ -156,7 +156,7 @@ TEST_F(AddTest, SeveralFilesComeLastSelectedFirst) {
   EXPECT_EQ(queue.Rows()[0].Output, out() + "/b.flac");
   EXPECT_EQ(queue.Rows()[1].Output, out() + "/a.flac");
   EXPECT_EQ(host.Shown, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}}));
-  EXPECT_FALSE(options.suiCheckBox1->isEnabled());
+  EXPECT_FALSE(options.CutBox()->isEnabled());
 }
 
 TEST_F(AddTest, JobRecordsCarryTheDialogChoices) {
@@ -179,10 +179,10 @@ TEST_F(AddTest, JobRecordsCarryTheDialogChoices) {
   WriteAnnouncedWav(wav, 200);
   prompts.AnswerFiles({QString::fromStdString(wav)});
   Choose(29, [this] {
-    options.suiCheckBox1->setChecked(true);
+    options.CutBox()->setChecked(true);
     options.suiCheckBox1Click();
     const char* fields[] = {"00", "01", "00", "00", "02", "30"};
-    for (int i = 0; i < 6; ++i) options.TimeFields[std::size_t(i)]->setText(fields[i]);
+    for (int i = 0; i < 6; ++i) options.CutTimeFields()[std::size_t(i)]->setText(fields[i]);
   });
   commands.AddOneFileCommand();
   ASSERT_EQ(queue.RowCount(), 2);

@@ -65,7 +65,7 @@ class AddWindowTest : public ::testing::Test {
   }
   void Choose(int profile) {
     script.When(catalogue, [this, profile] {
-      catalogue.suiListView1->setCurrentRow(profile - 1);
+      catalogue.ProfileList()->setCurrentRow(profile - 1);
       catalogue.suiButton1Click();
     });
     script.When(options, [this] { options.suiButton1Click(); });
@@ -123,7 +123,7 @@ TEST_F(AddWindowTest, TwoDroppedFilesWithTheMp3Profile) {
   QDropEvent drop(QPointF(12, 12), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &drop);
   // The add runs after the drop has returned to the desktop.
-  for (int i = 0; i < 300 && form.Queue().RowCount() < 2; ++i) QTest::qWait(100);
+  QTest::qWaitFor([&] { return form.Queue().RowCount() >= 2; }, 30000);
   ASSERT_EQ(form.Queue().RowCount(), 2);
   EXPECT_EQ(form.CellText(0, qcSource).toStdString(), first);
   EXPECT_EQ(form.CellText(1, qcSource).toStdString(), second);

@@ -17,6 +17,7 @@
 #include "app/options_dialog.h"
 #include "profiles/option_mapping.h"
 #include "profiles/profile_catalogue.h"
+#include "services/qt_text.h"
 #include "services/skin.h"
 #include "services/skin_table.h"
 #include "tests/app/add_test_answers.h"
@@ -24,8 +25,6 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 class CatalogueTest : public ::testing::Test {
  protected:
@@ -40,16 +39,16 @@ class CatalogueTest : public ::testing::Test {
 TEST_F(CatalogueTest, ShowsTheProfilesInTableOrderWithDistinctIcons) {
   EXPECT_EQ(catalogue.windowTitle(), QStringLiteral("选择转换格式"));
   EXPECT_EQ(catalogue.size(), QSize(895, 638));
-  EXPECT_EQ(catalogue.Label1->text(), QStringLiteral("请选择您要转换的影片格式："));
-  EXPECT_EQ(catalogue.suiButton1->text(), QStringLiteral("下一步"));
-  EXPECT_EQ(catalogue.suiButton2->text(), QStringLiteral("取消"));
-  EXPECT_EQ(catalogue.suiListView1->viewMode(), QListView::IconMode);
-  EXPECT_EQ(catalogue.suiListView1->iconSize(), QSize(60, 60));
+  EXPECT_EQ(catalogue.Prompt()->text(), QStringLiteral("请选择您要转换的影片格式："));
+  EXPECT_EQ(catalogue.NextButton()->text(), QStringLiteral("下一步"));
+  EXPECT_EQ(catalogue.CancelButton()->text(), QStringLiteral("取消"));
+  EXPECT_EQ(catalogue.ProfileList()->viewMode(), QListView::IconMode);
+  EXPECT_EQ(catalogue.ProfileList()->iconSize(), QSize(60, 60));
 
-  ASSERT_EQ(catalogue.suiListView1->count(), ProfileCount());
+  ASSERT_EQ(catalogue.ProfileList()->count(), ProfileCount());
   std::set<QByteArray> pictures;
   for (const TProfile& profile : Profiles()) {
-    QListWidgetItem* item = catalogue.suiListView1->item(profile.Index - 1);
+    QListWidgetItem* item = catalogue.ProfileList()->item(profile.Index - 1);
     EXPECT_EQ(item->text(), Text(profile.Caption));
     const QImage picture = item->icon().pixmap(60, 60).toImage();
     ASSERT_FALSE(picture.isNull()) << profile.Index;
@@ -57,12 +56,12 @@ TEST_F(CatalogueTest, ShowsTheProfilesInTableOrderWithDistinctIcons) {
                                qsizetype(picture.sizeInBytes())));
   }
   EXPECT_EQ(pictures.size(), std::size_t(ProfileCount())) << "every profile has a picture of its own";
-  EXPECT_EQ(catalogue.suiListView1->currentRow(), 0);
+  EXPECT_EQ(catalogue.ProfileList()->currentRow(), 0);
   EXPECT_EQ(settings.ProfileIndex, 1);
 }
 
 TEST_F(CatalogueTest, KeepsTheSelectionBetweenShowings) {
-  catalogue.suiListView1->setCurrentRow(4);
+  catalogue.ProfileList()->setCurrentRow(4);
   EXPECT_EQ(settings.ProfileIndex, 5);
   TModalScript script;
   script.When(catalogue, [&] { catalogue.suiButton1Click(); });
@@ -71,11 +70,11 @@ TEST_F(CatalogueTest, KeepsTheSelectionBetweenShowings) {
   EXPECT_EQ(catalogue.CatalogueResult, QStringLiteral("1"));
 
   script.When(catalogue, [&] {
-    EXPECT_EQ(catalogue.suiListView1->currentRow(), 4);
+    EXPECT_EQ(catalogue.ProfileList()->currentRow(), 4);
     catalogue.suiListView1DblClick();
   });
   script.When(options, [&] {
-    EXPECT_EQ(options.suiComboBox1->itemText(0), Text(ListItems(5, olVideoEncoder)[0]));
+    EXPECT_EQ(options.List(olVideoEncoder)->itemText(0), Text(ListItems(5, olVideoEncoder)[0]));
     options.suiButton1Click();
   });
   EXPECT_TRUE(catalogue.ChooseProfile());
@@ -85,13 +84,13 @@ TEST_F(CatalogueTest, KeepsTheSelectionBetweenShowings) {
 }
 
 TEST_F(CatalogueTest, CancelInTheDialogReturnsHereAndCancelHereEndsTheAdd) {
-  catalogue.suiListView1->setCurrentRow(2);
+  catalogue.ProfileList()->setCurrentRow(2);
   TModalScript script;
   script.When(catalogue, [&] { catalogue.suiButton1Click(); });
   script.When(options, [&] { options.suiButton2Click(); });
   script.When(catalogue, [&] {
     EXPECT_EQ(catalogue.CatalogueResult, QStringLiteral("1"));
-    EXPECT_EQ(catalogue.suiListView1->currentRow(), 2);
+    EXPECT_EQ(catalogue.ProfileList()->currentRow(), 2);
     catalogue.suiButton2Click();
   });
   EXPECT_FALSE(catalogue.ChooseProfile());
@@ -103,7 +102,7 @@ TEST_F(CatalogueTest, CancelInTheDialogReturnsHereAndCancelHereEndsTheAdd) {
 TEST_F(CatalogueTest, GoingOnWithNothingSelectedTellsAndStays) {
   TModalScript script;
   script.When(catalogue, [&] {
-    catalogue.suiListView1->clearSelection();
+    catalogue.ProfileList()->clearSelection();
     EXPECT_EQ(settings.ProfileIndex, 0);
     catalogue.suiButton1Click();
     EXPECT_TRUE(catalogue.isVisible());
@@ -134,7 +133,7 @@ QPoint EmptyPoint(QListWidget& list) {
 TEST_F(CatalogueTest, ADoubleClickAnywhereInTheListGoesOn) {
   TModalScript script;
   script.When(catalogue, [&] {
-    QListWidget& list = *catalogue.suiListView1;
+    QListWidget& list = *catalogue.ProfileList();
     const QPoint empty = EmptyPoint(list);
     ASSERT_NE(empty, QPoint(-1, -1));
     // A click beside the profiles leaves none chosen.
@@ -178,7 +177,7 @@ TEST_F(CatalogueTest, EnterInTheListGoesOnWithTheSelectedProfile) {
     int profileInDialog = 0;
     TModalScript script;
     script.When(window, [&] {
-      QListWidget& list = *window.suiListView1;
+      QListWidget& list = *window.ProfileList();
       if (c.Row < 0)
         list.clearSelection();
       else
@@ -217,11 +216,11 @@ TEST_F(CatalogueTest, TheLetteringInThePicturesIsLegibleInEveryLook) {
   setenv("QUORVEX_HOME", home.Path().c_str(), 1);
   const QColor lettering(0x1c, 0x1c, 0x1c);  // the pictures' text colour
   QStringList values{"Error"};
-  for (const TSkinEntry& entry : kSkins) values << QString::fromUtf8(entry.Value.data(), qsizetype(entry.Value.size()));
+  for (const TSkinEntry& entry : kSkins) values << Text(entry.Value);
   for (const QString& value : values) {
     ASSERT_TRUE(SaveSkinValue(value));
     catalogue.show();
-    QListWidget& list = *catalogue.suiListView1;
+    QListWidget& list = *catalogue.ProfileList();
     list.scrollToTop();
     const QImage shot = list.viewport()->grab().toImage();
     // Beside the picture of an unselected profile, at the height of its

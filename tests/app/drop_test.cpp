@@ -16,6 +16,7 @@
 #include "app/add_file_filter.h"
 #include "app/catalogue_window.h"
 #include "app/options_dialog.h"
+#include "services/qt_text.h"
 #include "tests/app/add_test_answers.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
@@ -29,8 +30,6 @@ void Touch(const std::string& path) {
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
 TEST(DroppedPaths, FoldersGiveTheirSupportedFilesInNameOrder) {
   TempDir dir;
   namespace fs = std::filesystem;
@@ -42,10 +41,10 @@ TEST(DroppedPaths, FoldersGiveTheirSupportedFilesInNameOrder) {
   fs::create_directory_symlink(dir.File("drop"), dir.File("drop/b_sub/loop"));
 
   const QStringList files =
-      ExpandDroppedPaths({Q(dir.File("drop")), Q(dir.File("loose.txt")), Q(dir.File("gone.avi"))});
-  EXPECT_EQ(files, (QStringList{Q(dir.File("drop/a.avi")), Q(dir.File("drop/b_sub/deeper/x.Flac")),
-                                Q(dir.File("drop/b_sub/z.mp3")), Q(dir.File("drop/c.MKV")),
-                                Q(dir.File("loose.txt")), Q(dir.File("gone.avi"))}));
+      ExpandDroppedPaths({Text(dir.File("drop")), Text(dir.File("loose.txt")), Text(dir.File("gone.avi"))});
+  EXPECT_EQ(files, (QStringList{Text(dir.File("drop/a.avi")), Text(dir.File("drop/b_sub/deeper/x.Flac")),
+                                Text(dir.File("drop/b_sub/z.mp3")), Text(dir.File("drop/c.MKV")),
+                                Text(dir.File("loose.txt")), Text(dir.File("gone.avi"))}));
 }
 
 TEST(DroppedPaths, FilterTableHasTwentyEntriesWithTheSupportedFirst) {
@@ -81,15 +80,15 @@ TEST(DroppedPaths, TodaysFormatsAreSupportedFileTypes) {
     Touch(dir.File(std::string("drop/") + c.Name));
     EXPECT_EQ(IsSupportedFile(QString::fromUtf8(c.Name)), c.Supported);
     if (!c.Supported) continue;
-    supported << Q(dir.File(std::string("drop/") + c.Name));
+    supported << Text(dir.File(std::string("drop/") + c.Name));
     if (QString::fromUtf8(c.Name) == QString::fromUtf8(c.Name).toLower())
       lowerCase << QString::fromUtf8(c.Name);
   }
   supported.sort();
-  EXPECT_EQ(ExpandDroppedPaths({Q(dir.File("drop"))}), supported);
+  EXPECT_EQ(ExpandDroppedPaths({Text(dir.File("drop"))}), supported);
 
   // The masks of the first file type, as a dialog that matches by case uses them.
-  QDir folder(Q(dir.File("drop")));
+  QDir folder(Text(dir.File("drop")));
   folder.setNameFilters(FileTypeFilters()[0].Masks.split(u';'));
   folder.setFilter(QDir::Files | QDir::CaseSensitive);
   folder.setSorting(QDir::Name);
@@ -120,7 +119,7 @@ TEST(DroppedFiles, TwoFilesWithOneProfileAreConverted) {
   TOptionSettings settings;
   TAnsweringPrompts prompts;
   TRowHost host;
-  host.Folder = Q(dir.File("out"));
+  host.Folder = Text(dir.File("out"));
   TForm8 options(settings, prompts);
   options.SetOutputDirSource([&] { return host.Folder; });
   TForm7 catalogue(settings, prompts);
@@ -129,15 +128,15 @@ TEST(DroppedFiles, TwoFilesWithOneProfileAreConverted) {
 
   TModalScript script;
   script.When(catalogue, [&] {
-    catalogue.suiListView1->setCurrentRow(28);  // "MP3音频格式"
+    catalogue.ProfileList()->setCurrentRow(28);  // "MP3音频格式"
     catalogue.suiButton1Click();
   });
   script.When(options, [&] {
-    EXPECT_FALSE(options.suiCheckBox1->isEnabled());
-    EXPECT_EQ(options.suiEdit1->text(), Q(dir.File("one.avi")));
+    EXPECT_FALSE(options.CutBox()->isEnabled());
+    EXPECT_EQ(options.SourceBox()->text(), Text(dir.File("one.avi")));
     options.suiButton1Click();
   });
-  commands.AddFiles({Q(dir.File("one.avi")), Q(dir.File("two.mkv"))});
+  commands.AddFiles({Text(dir.File("one.avi")), Text(dir.File("two.mkv"))});
   ASSERT_EQ(queue.RowCount(), 2);
   EXPECT_EQ(queue.Rows()[0].Source, dir.File("one.avi"));
   EXPECT_EQ(queue.Rows()[1].Source, dir.File("two.mkv"));

@@ -27,16 +27,6 @@ namespace {
 
 constexpr int kAviProfile = 1;
 
-struct TShutdownRecorder : IShutdown {
-  int* PowerOffs;
-  explicit TShutdownRecorder(int* powerOffs) : PowerOffs(powerOffs) {}
-  bool PowerOffAllowed() override { return true; }
-  bool PowerOff() override {
-    ++*PowerOffs;
-    return true;
-  }
-};
-
 class MainWindowRunTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -141,10 +131,13 @@ TEST_F(MainWindowRunTest, PauseHoldsTheRunningRowsAndConvertResumesThem) {
   // Reports that were on their way do not undo the pause.
   QCoreApplication::processEvents();
   EXPECT_TRUE(AllShow(*form, {0, 1}, "暂停"));
-  // While a stop waits for the tasks, the table's stopping line holds.
+  // While a stop waits for the tasks, a second stop and every queue edit are
+  // refused; start and pause stay as the pause set them.
   form->ApplyState(wsStopping);
-  EXPECT_EQ(form->ReadState(wsStopping), StateLine(wsStopping));
-  EXPECT_TRUE(form->ToolAction("转换")->isEnabled());  // left as the pause set it
+  for (const char* refused : {"停止", "删除", "清空", "添加"})
+    EXPECT_FALSE(form->ToolAction(refused)->isEnabled()) << refused;
+  EXPECT_TRUE(form->ToolAction("转换")->isEnabled());
+  EXPECT_FALSE(form->ToolAction("暂停")->isEnabled());
   form->ApplyState(wsPaused);
 
   form->ToolAction("转换")->trigger();  // resumes

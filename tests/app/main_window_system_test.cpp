@@ -17,16 +17,6 @@
 
 namespace {
 
-struct TShutdownRecorder : IShutdown {
-  int* PowerOffs;
-  explicit TShutdownRecorder(int* powerOffs) : PowerOffs(powerOffs) {}
-  bool PowerOffAllowed() override { return true; }
-  bool PowerOff() override {
-    ++*PowerOffs;
-    return true;
-  }
-};
-
 class MainWindowSystemTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -31,16 +31,6 @@ namespace {
 
 constexpr int kAviProfile = 1;
 
-struct TShutdownRecorder : IShutdown {
-  int* PowerOffs;
-  explicit TShutdownRecorder(int* powerOffs) : PowerOffs(powerOffs) {}
-  bool PowerOffAllowed() override { return true; }
-  bool PowerOff() override {
-    ++*PowerOffs;
-    return true;
-  }
-};
-
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {

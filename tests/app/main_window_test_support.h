@@ -18,6 +18,7 @@
 #include "app/queue_list.h"
 #include "profiles/option_dialog_model.h"
 #include "services/error_display.h"
+#include "services/shutdown.h"
 #include "tests/support/temp_dir.h"
 
 // The application (TQuorvexApplication, as the program runs it) with
@@ -49,6 +50,17 @@ inline QApplication& MainWindowApplication() {
   static auto* app = new TQuorvexApplication(argc, argv);
   return *app;
 }
+
+// A power-off that only counts, so a run's "shut down" ending can be seen.
+struct TShutdownRecorder : IShutdown {
+  int* PowerOffs;
+  explicit TShutdownRecorder(int* powerOffs) : PowerOffs(powerOffs) {}
+  bool PowerOffAllowed() override { return true; }
+  bool PowerOff() override {
+    ++*PowerOffs;
+    return true;
+  }
+};
 
 inline QString AppPath(const std::string& name) {
   return QString::fromStdString(TestHome().File("app/" + name));

@@ -18,14 +18,13 @@
 #include "app/options_dialog.h"
 #include "profiles/option_mapping.h"
 #include "profiles/profile_catalogue.h"
+#include "services/qt_text.h"
 #include "tests/app/add_test_answers.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
 
 // A PCM sound file whose header announces `seconds` of 8 kHz mono sound
 // while holding one second of it: the container reports the long duration
@@ -70,9 +69,9 @@ class OptionsDialogTest : public ::testing::Test {
     dialog.FormShow();
   }
   void SetCut(std::array<const char*, 6> fields) {
-    dialog.suiCheckBox1->setChecked(true);
+    dialog.CutBox()->setChecked(true);
     dialog.suiCheckBox1Click();
-    for (std::size_t i = 0; i < fields.size(); ++i) dialog.TimeFields[i]->setText(fields[i]);
+    for (std::size_t i = 0; i < fields.size(); ++i) dialog.CutTimeFields()[i]->setText(fields[i]);
   }
 
   static inline TempDir* dir = nullptr;
@@ -91,22 +90,22 @@ TEST_F(OptionsDialogTest, HasEveryControlWithItsLabel) {
                            "视频缩放模式：", "音量调节：", "转换起始时间：", "转换停止时间：", "时",
                            "分", "秒"})
     EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
-  EXPECT_EQ(dialog.suiRadioGroup1->title(), QStringLiteral("视频编码详细设置"));
-  EXPECT_EQ(dialog.suiRadioGroup2->title(), QStringLiteral("音频编码详细设置"));
-  EXPECT_EQ(dialog.suiRadioGroup3->title(), QStringLiteral("分割截取视频"));
-  EXPECT_EQ(dialog.suiCheckBox1->text(), QStringLiteral("允许截取视频"));
-  EXPECT_EQ(dialog.suiCheckBox2->text(), QStringLiteral("视频图像水平翻转"));
-  EXPECT_EQ(dialog.suiCheckBox3->text(), QStringLiteral("视频图像垂直翻转"));
-  EXPECT_EQ(dialog.suiCheckBox4->text(), QStringLiteral("视频显示底片效果"));
-  EXPECT_EQ(dialog.suiButton1->text(), QStringLiteral("确定"));
-  EXPECT_EQ(dialog.suiButton2->text(), QStringLiteral("取消"));
-  EXPECT_EQ(dialog.suiButton3->text(), QStringLiteral("预览视频"));
-  EXPECT_TRUE(dialog.suiEdit1->isReadOnly());
+  EXPECT_EQ(dialog.VideoGroup()->title(), QStringLiteral("视频编码详细设置"));
+  EXPECT_EQ(dialog.AudioGroup()->title(), QStringLiteral("音频编码详细设置"));
+  EXPECT_EQ(dialog.CutGroup()->title(), QStringLiteral("分割截取视频"));
+  EXPECT_EQ(dialog.CutBox()->text(), QStringLiteral("允许截取视频"));
+  EXPECT_EQ(dialog.FilterBox(vfHorizontalFlip)->text(), QStringLiteral("视频图像水平翻转"));
+  EXPECT_EQ(dialog.FilterBox(vfVerticalFlip)->text(), QStringLiteral("视频图像垂直翻转"));
+  EXPECT_EQ(dialog.FilterBox(vfNegative)->text(), QStringLiteral("视频显示底片效果"));
+  EXPECT_EQ(dialog.OkButton()->text(), QStringLiteral("确定"));
+  EXPECT_EQ(dialog.CancelButton()->text(), QStringLiteral("取消"));
+  EXPECT_EQ(dialog.PreviewButton()->text(), QStringLiteral("预览视频"));
+  EXPECT_TRUE(dialog.SourceBox()->isReadOnly());
   for (TOptionList list : kAllOptionLists) {
     EXPECT_FALSE(dialog.List(list)->isEditable());
     EXPECT_EQ(dialog.List(list)->maxVisibleItems(), 30);
   }
-  for (QLineEdit* field : dialog.TimeFields) EXPECT_FALSE(field->isEnabled());
+  for (QLineEdit* field : dialog.CutTimeFields()) EXPECT_FALSE(field->isEnabled());
 }
 
 // Every profile fills, shows its preselected items and confirms for a video
@@ -115,7 +114,7 @@ TEST_F(OptionsDialogTest, EveryProfileFillsAndConfirms) {
   for (const TProfile& profile : Profiles()) {
     SCOPED_TRACE(profile.Index);
     ShowProfile(profile.Index);
-    EXPECT_EQ(dialog.suiEdit1->text(), QString::fromStdString(settings.SourceFileName));
+    EXPECT_EQ(dialog.SourceBox()->text(), QString::fromStdString(settings.SourceFileName));
     for (TOptionList list : kAllOptionLists) {
       QComboBox* box = dialog.List(list);
       const auto items = profile.List(list).Items;
@@ -124,7 +123,7 @@ TEST_F(OptionsDialogTest, EveryProfileFillsAndConfirms) {
       EXPECT_EQ(box->currentText(), Text(profile.List(list).Preselected));
       EXPECT_EQ(box->isEnabled(), !(profile.AudioOnly && IsVideoList(list))) << ListName(list);
     }
-    EXPECT_EQ(dialog.suiCheckBox2->isEnabled(), !profile.AudioOnly);
+    EXPECT_EQ(dialog.FilterBox(vfHorizontalFlip)->isEnabled(), !profile.AudioOnly);
     EXPECT_EQ(dialog.DialogMode(), profile.AudioOnly ? QStringLiteral("Music") : QStringLiteral("Vedio"));
     EXPECT_EQ(dialog.SourceDuration(), QStringLiteral("3"));
     EXPECT_TRUE(dialog.Button4Click());
@@ -164,34 +163,34 @@ TEST_F(OptionsDialogTest, AspectListFollowsTheSourceShape) {
     settings.SourceFileName = dir->File(c.file);
     dialog.FormShow();
     QStringList shown;
-    for (int i = 0; i < dialog.suiComboBox8->count(); ++i) shown << dialog.suiComboBox8->itemText(i);
+    for (int i = 0; i < dialog.List(olAspect)->count(); ++i) shown << dialog.List(olAspect)->itemText(i);
     EXPECT_EQ(shown, c.items);
-    EXPECT_EQ(dialog.suiComboBox8->currentText(), c.selected);
+    EXPECT_EQ(dialog.List(olAspect)->currentText(), c.selected);
   }
 }
 
 TEST_F(OptionsDialogTest, EncoderChangesRefillTheirLists) {
   ShowProfile(1);
   ASSERT_TRUE(dialog.UserChoose(olVideoEncoder, QStringLiteral("Mjpeg 视频压缩器")));
-  EXPECT_EQ(dialog.suiComboBox2->currentText(), QStringLiteral("3000 kbps(高质量)"));
+  EXPECT_EQ(dialog.List(olVideoBitRate)->currentText(), QStringLiteral("3000 kbps(高质量)"));
   ASSERT_TRUE(dialog.UserChoose(olVideoEncoder, QStringLiteral("Divx 5 视频压缩器")));
-  EXPECT_EQ(dialog.suiComboBox2->count(), 8);
-  EXPECT_EQ(dialog.suiComboBox2->currentText(), QStringLiteral("528 kbps(中等质量)"));
+  EXPECT_EQ(dialog.List(olVideoBitRate)->count(), 8);
+  EXPECT_EQ(dialog.List(olVideoBitRate)->currentText(), QStringLiteral("528 kbps(中等质量)"));
 
   ShowProfile(4);
-  const QString before = dialog.suiComboBox2->currentText();
+  const QString before = dialog.List(olVideoBitRate)->currentText();
   ASSERT_TRUE(dialog.UserChoose(olVideoEncoder, QStringLiteral("H264/AVC高清视频压缩器")));
-  EXPECT_EQ(dialog.suiComboBox2->currentText(), before);
+  EXPECT_EQ(dialog.List(olVideoBitRate)->currentText(), before);
 
   ShowProfile(10);
   ASSERT_TRUE(dialog.UserChoose(olAudioEncoder, QStringLiteral("AMR音频编码器")));
-  EXPECT_EQ(dialog.suiComboBox6->count(), 8);
-  EXPECT_EQ(dialog.suiComboBox6->currentText(), QStringLiteral("7.4"));
-  EXPECT_EQ(dialog.suiComboBox7->currentText(), QStringLiteral("8000"));
-  EXPECT_EQ(dialog.suiComboBox10->currentText(), QStringLiteral("单声道"));
+  EXPECT_EQ(dialog.List(olAudioBitRate)->count(), 8);
+  EXPECT_EQ(dialog.List(olAudioBitRate)->currentText(), QStringLiteral("7.4"));
+  EXPECT_EQ(dialog.List(olSampleRate)->currentText(), QStringLiteral("8000"));
+  EXPECT_EQ(dialog.List(olChannels)->currentText(), QStringLiteral("单声道"));
   ASSERT_TRUE(dialog.UserChoose(olAudioEncoder, QStringLiteral("AAC音频编码器")));
-  EXPECT_EQ(dialog.suiComboBox6->itemText(0), QStringLiteral("5"));
-  EXPECT_EQ(dialog.suiComboBox6->currentText(), QStringLiteral("12"));
+  EXPECT_EQ(dialog.List(olAudioBitRate)->itemText(0), QStringLiteral("5"));
+  EXPECT_EQ(dialog.List(olAudioBitRate)->currentText(), QStringLiteral("12"));
 }
 
 TEST_F(OptionsDialogTest, AudioOnlyModeComesAndGoes) {
@@ -201,12 +200,12 @@ TEST_F(OptionsDialogTest, AudioOnlyModeComesAndGoes) {
     EXPECT_FALSE(dialog.List(list)->isEnabled());
     EXPECT_EQ(dialog.List(list)->count(), 1);
   }
-  EXPECT_TRUE(dialog.suiComboBox9->isEnabled());
-  EXPECT_EQ(dialog.suiComboBox9->count(), 28);
-  EXPECT_FALSE(dialog.suiCheckBox4->isEnabled());
+  EXPECT_TRUE(dialog.List(olVolume)->isEnabled());
+  EXPECT_EQ(dialog.List(olVolume)->count(), 28);
+  EXPECT_FALSE(dialog.FilterBox(vfNegative)->isEnabled());
   ShowProfile(1);
   for (TOptionList list : kAllOptionLists) EXPECT_TRUE(dialog.List(list)->isEnabled());
-  EXPECT_TRUE(dialog.suiCheckBox4->isEnabled());
+  EXPECT_TRUE(dialog.FilterBox(vfNegative)->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, FilterBoxesGiveTheChainAndClearOnShowing) {
@@ -217,15 +216,15 @@ TEST_F(OptionsDialogTest, FilterBoxesGiveTheChainAndClearOnShowing) {
   for (const Case& c : {Case{true, true, true, "hflip,vflip,negate"}, Case{false, true, true, "vflip,negate"},
                         Case{false, false, false, ""}}) {
     ShowProfile(1);
-    dialog.suiCheckBox2->setChecked(c.h);
-    dialog.suiCheckBox3->setChecked(c.v);
-    dialog.suiCheckBox4->setChecked(c.n);
+    dialog.FilterBox(vfHorizontalFlip)->setChecked(c.h);
+    dialog.FilterBox(vfVerticalFlip)->setChecked(c.v);
+    dialog.FilterBox(vfNegative)->setChecked(c.n);
     ASSERT_TRUE(dialog.Button4Click());
     EXPECT_EQ(settings.VideoFilters, c.chain);
   }
-  dialog.suiCheckBox2->setChecked(true);
+  dialog.FilterBox(vfHorizontalFlip)->setChecked(true);
   ShowProfile(1);
-  EXPECT_FALSE(dialog.suiCheckBox2->isChecked());
+  EXPECT_FALSE(dialog.FilterBox(vfHorizontalFlip)->isChecked());
   EXPECT_EQ(settings.VideoFilters, "");
 }
 
@@ -258,15 +257,15 @@ TEST_F(OptionsDialogTest, CutWindowChecksTheStopTime) {
     }
   }
   // Empty fields were shown as "00" after the refusal.
-  EXPECT_EQ(dialog.TimeFields[0]->text(), QStringLiteral("00"));
+  EXPECT_EQ(dialog.CutTimeFields()[0]->text(), QStringLiteral("00"));
 }
 
 TEST_F(OptionsDialogTest, DiscNameAndFiltersAreTheSameAfterARefusedConfirm) {
   ShowProfile(23);
-  dialog.suiCheckBox3->setChecked(true);
+  dialog.FilterBox(vfVerticalFlip)->setChecked(true);
   SetCut({"00", "00", "00", "00", "00", "09"});
   EXPECT_FALSE(dialog.Button4Click());
-  dialog.TimeFields[5]->setText("02");
+  dialog.CutTimeFields()[5]->setText("02");
   EXPECT_TRUE(dialog.Button4Click());
   EXPECT_EQ(settings.OutputFileName, "/out/clip_PAL.mpg");
   EXPECT_EQ(settings.VideoFilters, "vflip");
@@ -279,7 +278,7 @@ TEST_F(OptionsDialogTest, TimeFieldsTakeDigitsOnly) {
   dialog.ResetCutBox(true);
   ShowProfile(1);
   SetCut({"", "", "", "", "", ""});
-  QLineEdit* field = dialog.TimeFields[4];
+  QLineEdit* field = dialog.CutTimeFields()[4];
   QTest::keyClicks(field, "1a2");
   EXPECT_EQ(field->text(), QStringLiteral("12"));
   ASSERT_EQ(prompts.Told.size(), 1u);
@@ -298,11 +297,11 @@ TEST_F(OptionsDialogTest, EnterConfirmsUnlessAControlTakesIt) {
     std::function<QWidget*(TForm8&)> Target;
     int Result;
   } const cases[] = {
-      {"a list", [](TForm8& d) -> QWidget* { return d.suiComboBox2; }, QDialog::Accepted},
-      {"a filter box", [](TForm8& d) -> QWidget* { return d.suiCheckBox3; }, QDialog::Accepted},
-      {"the source box", [](TForm8& d) -> QWidget* { return d.suiEdit1; }, QDialog::Accepted},
-      {"a time field", [](TForm8& d) -> QWidget* { return d.TimeFields[5]; }, QDialog::Accepted},
-      {"the focused 取消", [](TForm8& d) -> QWidget* { return d.suiButton2; }, QDialog::Rejected},
+      {"a list", [](TForm8& d) -> QWidget* { return d.List(olVideoBitRate); }, QDialog::Accepted},
+      {"a filter box", [](TForm8& d) -> QWidget* { return d.FilterBox(vfVerticalFlip); }, QDialog::Accepted},
+      {"the source box", [](TForm8& d) -> QWidget* { return d.SourceBox(); }, QDialog::Accepted},
+      {"a time field", [](TForm8& d) -> QWidget* { return d.CutTimeFields()[5]; }, QDialog::Accepted},
+      {"the focused 取消", [](TForm8& d) -> QWidget* { return d.CancelButton(); }, QDialog::Rejected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -312,7 +311,7 @@ TEST_F(OptionsDialogTest, EnterConfirmsUnlessAControlTakesIt) {
     dialog.ResetCutBox(true);
     TModalScript script;
     script.When(dialog, [&] {
-      dialog.suiCheckBox1->setChecked(true);
+      dialog.CutBox()->setChecked(true);
       dialog.suiCheckBox1Click();  // the stop time reads the source's 3 seconds
       QTest::keyClick(c.Target(dialog), Qt::Key_Return);
     });
@@ -330,7 +329,7 @@ TEST_F(OptionsDialogTest, EnterConfirmsUnlessAControlTakesIt) {
   QString chosen;
   TModalScript script;
   script.When(dialog, [&] {
-    QComboBox* rates = dialog.suiComboBox2;
+    QComboBox* rates = dialog.List(olVideoBitRate);
     rates->showPopup();
     ASSERT_TRUE(rates->view()->isVisible());
     QTest::keyClick(rates->view(), Qt::Key_Down);
@@ -351,13 +350,13 @@ TEST_F(OptionsDialogTest, EnterConfirmsUnlessAControlTakesIt) {
 TEST_F(OptionsDialogTest, CutBoxFollowsTheAddKind) {
   dialog.ResetCutBox(false);
   ShowProfile(1);
-  EXPECT_FALSE(dialog.suiCheckBox1->isEnabled());
-  EXPECT_FALSE(dialog.suiCheckBox1->isChecked());
+  EXPECT_FALSE(dialog.CutBox()->isEnabled());
+  EXPECT_FALSE(dialog.CutBox()->isChecked());
   dialog.ResetCutBox(true);
-  EXPECT_TRUE(dialog.suiCheckBox1->isEnabled());
-  dialog.suiCheckBox1->setChecked(true);
+  EXPECT_TRUE(dialog.CutBox()->isEnabled());
+  dialog.CutBox()->setChecked(true);
   dialog.suiCheckBox1Click();
-  for (QLineEdit* field : dialog.TimeFields) EXPECT_TRUE(field->isEnabled());
+  for (QLineEdit* field : dialog.CutTimeFields()) EXPECT_TRUE(field->isEnabled());
 }
 
 TEST_F(OptionsDialogTest, DurationPrefillsTheStopTime) {
@@ -373,15 +372,15 @@ TEST_F(OptionsDialogTest, DurationPrefillsTheStopTime) {
     settings.SourceFileName = path;
     ShowProfile(29);
     EXPECT_EQ(dialog.SourceDuration(), QString::number(c.seconds));
-    EXPECT_EQ(dialog.TimeFields[0]->text(), QStringLiteral("00"));
-    EXPECT_EQ(dialog.TimeFields[3]->text(), QString::fromUtf8(c.h));
-    EXPECT_EQ(dialog.TimeFields[4]->text(), QString::fromUtf8(c.m));
-    EXPECT_EQ(dialog.TimeFields[5]->text(), QString::fromUtf8(c.s));
+    EXPECT_EQ(dialog.CutTimeFields()[0]->text(), QStringLiteral("00"));
+    EXPECT_EQ(dialog.CutTimeFields()[3]->text(), QString::fromUtf8(c.h));
+    EXPECT_EQ(dialog.CutTimeFields()[4]->text(), QString::fromUtf8(c.m));
+    EXPECT_EQ(dialog.CutTimeFields()[5]->text(), QString::fromUtf8(c.s));
   }
   // A source that does not open leaves the stop fields empty.
   settings.SourceFileName = dir->File("missing.avi");
   ShowProfile(1);
-  EXPECT_EQ(dialog.TimeFields[5]->text(), QString());
+  EXPECT_EQ(dialog.CutTimeFields()[5]->text(), QString());
 }
 
 TEST_F(OptionsDialogTest, PreviewOpensTheSourceWithTheDesktop) {
@@ -406,7 +405,7 @@ TEST_F(OptionsDialogTest, ARawStreamIsNotJudgedByThePreviousFilesDuration) {
   settings.SourceFileName = raw;
   ShowProfile(1);
   EXPECT_EQ(dialog.SourceDuration(), QString());
-  EXPECT_EQ(dialog.TimeFields[5]->text(), QString());
+  EXPECT_EQ(dialog.CutTimeFields()[5]->text(), QString());
   SetCut({"00", "00", "00", "00", "00", "05"});
   EXPECT_TRUE(dialog.Button4Click());
   EXPECT_TRUE(prompts.Told.empty());

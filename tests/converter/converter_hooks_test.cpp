@@ -14,6 +14,7 @@
 
 #include "converter/ffmpeg_vcl.h"
 #include "converter/ui_handover.h"
+#include "tests/support/converter_fixture.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -22,18 +23,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class ConverterHooksTest : public ::testing::Test {
+class ConverterHooksTest : public ConverterFixture {
  protected:
-  static void SetUpTestSuite() {
-    EnsureLibrariesLoaded();
-    dir_ = new TempDir;
-    source_ = dir_->File("source.avi");
-    MakeMediaFile(TFixtureSpec{.container = "avi", .duration = 0.5}, source_);
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void SetUpTestSuite() { MakeSource(0.5); }
+  // Two tasks over the source: 0 with the custom hook, 1 with the hook
+  // before encoding. The codecs keep their automatic thread count.
   void SetUp() override {
     vcl_.AddInput(source_);
     index_ = vcl_.AddInput(source_);
@@ -49,14 +43,8 @@ class ConverterHooksTest : public ::testing::Test {
   }
   void TearDown() override { SetUserInterfaceHandOver(nullptr); }
 
-  static TempDir* dir_;
-  static std::string source_;
-  TFFmpegVCL vcl_;
   int index_ = -1;
 };
-
-TempDir* ConverterHooksTest::dir_ = nullptr;
-std::string ConverterHooksTest::source_;
 
 // Raised from another thread while this one holds the component's lock: a
 // hook that took the lock would never return.

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "converter/ffmpeg_vcl.h"
-#include "tests/converter/event_recorder.h"
+#include "tests/support/converter_fixture.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
@@ -20,31 +21,9 @@ using namespace std::chrono_literals;
 
 constexpr const char* kUnavailable = "Transcoding is not available";
 
-class ConverterOutputTest : public ::testing::Test {
+class ConverterOutputTest : public ConverterFixture {
  protected:
-  static void SetUpTestSuite() {
-    EnsureLibrariesLoaded();
-    dir_ = new TempDir;
-    source_ = dir_->File("source.avi");
-    MakeMediaFile(TFixtureSpec{.container = "avi", .duration = 8.0}, source_);
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
-
-  // libavcodec's own threads hand memory over in ways the race detector
-  // cannot follow; one test below runs them outside it.
-  void SetUp() override { vcl_.SetCodecThreadCount(1); }
-
-  int AddTask(const std::string& output, TOutputOptions out = {}) {
-    const int index = vcl_.AddInput(source_);
-    EXPECT_GE(index, 0) << vcl_.LastErrorMessage;
-    out.VideoCodec = "mpeg4";
-    out.AudioCodec = "mp2";
-    EXPECT_TRUE(vcl_.SetOutput(index, output, &out)) << vcl_.LastErrorMessage;
-    return index;
-  }
+  static void SetUpTestSuite() { MakeSource(8.0); }
 
   // True when task index ended because this build cannot transcode yet.
   bool Unavailable(int index) {
@@ -52,15 +31,7 @@ class ConverterOutputTest : public ::testing::Test {
       if (e.exception && e.text == kUnavailable) return true;
     return false;
   }
-
-  static TempDir* dir_;
-  static std::string source_;
-  TEventRecorder recorder_;  // outlives the component, whose tasks call it
-  TFFmpegVCL vcl_;
 };
-
-TempDir* ConverterOutputTest::dir_ = nullptr;
-std::string ConverterOutputTest::source_;
 
 TEST_F(ConverterOutputTest, DurationInMicrosecondsLimitsTheOutput) {
   TOutputOptions out;

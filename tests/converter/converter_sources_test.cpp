@@ -24,7 +24,7 @@
 #include "libbinding/ffapi.h"
 #include "libbinding/unicode_protocol.h"
 #include "mediainfo/av_probe.h"
-#include "tests/converter/event_recorder.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"

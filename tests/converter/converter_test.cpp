@@ -14,7 +14,8 @@
 #include "converter/ffmpeg_vcl.h"
 #include "engine/input/input_file.h"
 #include "engine/core/log_levels.h"
-#include "tests/converter/event_recorder.h"
+#include "tests/support/converter_fixture.h"
+#include "tests/support/event_recorder.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -25,35 +26,12 @@ extern "C" {
 
 namespace {
 
-class ConverterTest : public ::testing::Test {
+class ConverterTest : public ConverterFixture {
  protected:
-  static void SetUpTestSuite() {
-    EnsureLibrariesLoaded();
-    dir_ = new TempDir;
-    source_ = dir_->File("source.avi");
-    MakeMediaFile(TFixtureSpec{.container = "avi", .duration = 0.5}, source_);
-  }
-  static void TearDownTestSuite() {
-    delete dir_;
-    dir_ = nullptr;
-  }
+  static void SetUpTestSuite() { MakeSource(0.5); }
 
-  // libavcodec's own threads hand memory over in ways the race detector
-  // cannot follow; the automatic count is checked without running codecs.
-  void SetUp() override { vcl_.SetCodecThreadCount(1); }
-
-  // A task converting the source to an AVI of that name; its index.
-  int AddTask(const std::string& outputName) {
-    const int index = vcl_.AddInput(source_);
-    EXPECT_GE(index, 0) << vcl_.LastErrorMessage;
-    TOutputOptions out;
-    out.VideoCodec = "mpeg4";
-    out.AudioCodec = "mp2";
-    EXPECT_TRUE(vcl_.SetOutput(index, dir_->File(outputName), &out)) << vcl_.LastErrorMessage;
-    return index;
-  }
   void AddTasks(int count) {
-    for (int i = 0; i < count; ++i) AddTask("out" + std::to_string(i) + ".avi");
+    for (int i = 0; i < count; ++i) AddTask(dir_->File("out" + std::to_string(i) + ".avi"));
   }
 
   // Every task terminated exactly once and the run's -1 came last.
@@ -79,15 +57,7 @@ class ConverterTest : public ::testing::Test {
       if (events[i].kind == "terminate" && events[i].index == index) return i;
     return events.size();
   }
-
-  static TempDir* dir_;
-  static std::string source_;
-  TEventRecorder recorder_;  // outlives the component, whose tasks call it
-  TFFmpegVCL vcl_;
 };
-
-TempDir* ConverterTest::dir_ = nullptr;
-std::string ConverterTest::source_;
 
 TEST_F(ConverterTest, WithoutThreadsTheTasksRunInOrderInsideTheCall) {
   AddTasks(3);

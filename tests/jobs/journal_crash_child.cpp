@@ -12,26 +12,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "jobs/conversion_queue.h"
 #include "jobs/queue_journal.h"
 #include "profiles/option_dialog_model.h"
 #include "tests/support/library_setup.h"
+#include "tests/support/profile_job.h"
 
 namespace {
 
 constexpr int kAviProfile = 1;    // "电脑上使用的AVI/MPEG视频"
 constexpr int kFlacProfile = 36;  // "FLAC音频格式"
-
-TOptionSettings Chosen(int profile, const std::string& source, const std::string& outputDir) {
-  TOptionSettings s;
-  s.ProfileIndex = profile;
-  s.SourceFileName = source;
-  TOptionDialogModel dialog;
-  dialog.Show(outputDir, s);
-  dialog.Accept(s);
-  return s;
-}
 
 }  // namespace
 
@@ -43,8 +35,11 @@ int main(int argc, char** argv) {
   queue.SetJournal(TQueueJournal::Open(journal));
   if (!queue.LoadLibraries()) return 2;
   const TAddRequest request{out, eoNewName, amSeveralFiles};
-  const TJobId first = queue.Add(Chosen(kFlacProfile, shortSource, out), request).JobId;
-  const TJobId second = queue.Add(Chosen(kAviProfile, longSource, out), request).JobId;
+  const std::optional<TOptionSettings> flac = PreselectedSettings(kFlacProfile, shortSource, out);
+  const std::optional<TOptionSettings> avi = PreselectedSettings(kAviProfile, longSource, out);
+  if (!flac || !avi) return 2;
+  const TJobId first = queue.Add(*flac, request).JobId;
+  const TJobId second = queue.Add(*avi, request).JobId;
   if (first < 0 || second < 0) return 2;
 
   std::mutex lock;

@@ -28,12 +28,14 @@ extern "C" {
 #include "jobs/task_rebuild.h"
 #include "libbinding/ffapi.h"
 #include "profiles/option_dialog_model.h"
+#include "profiles/option_mapping.h"
 #include "profiles/profile_catalogue.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/media_info_tool.h"
 #include "tests/support/packet_list.h"
 #include "tests/support/picture_borders.h"
+#include "tests/support/profile_job.h"
 #include "tests/support/read_back.h"
 #include "tests/support/shared_media.h"
 #include "tests/support/temp_dir.h"
@@ -140,64 +142,6 @@ TempDir* SourceClipTest::dir_ = nullptr;
 std::string SourceClipTest::source_;
 
 class ProfileConversionTest : public SourceClipTest, public ::testing::WithParamInterface<int> {};
-
-// Adds the source as a job with the profile (and the audio encoder when
-// one is named, and the video encoder) and runs the queue: the output's
-// name, the settings and the job's log lines.
-void RunProfileJob(int profile, const std::string& source, const std::string& out,
-                   std::string_view audioEncoder, std::string_view videoEncoder,
-                   TOptionSettings& s, std::string& output, std::vector<std::string>* lines,
-                   std::string_view videoBitRate = {}, std::string_view resolution = {}) {
-  std::filesystem::create_directory(out);
-  s.ProfileIndex = profile;
-  s.SourceFileName = source;
-  TOptionDialogModel dialog;
-  ASSERT_TRUE(dialog.Show(out, s));
-  // The source's shape picks the aspect item, as in the dialog.
-  TFFmpegVCL reader;
-  const std::optional<double> sourceAspect = ReadSourceDisplayAspect(reader, source);
-  ASSERT_TRUE(sourceAspect);
-  PreselectForSource(dialog, reader, source);
-  if (!videoEncoder.empty()) {
-    ASSERT_TRUE(dialog.ChooseItem(olVideoEncoder, videoEncoder));
-  }
-  if (!audioEncoder.empty()) {
-    ASSERT_TRUE(dialog.ChooseItem(olAudioEncoder, audioEncoder));
-  }
-  if (!videoBitRate.empty()) {
-    ASSERT_TRUE(dialog.ChooseItem(olVideoBitRate, videoBitRate));
-  }
-  if (!resolution.empty()) {
-    ASSERT_TRUE(dialog.ChooseItem(olResolution, resolution));
-  }
-  ASSERT_EQ(dialog.Accept(s), std::nullopt);
-
-  TFFmpegVCL vcl;
-  TJobLog log;
-  TJobSlots slots{};
-  TNoFrameServer frameServer;
-  vcl.OnLog = [&](int index, TLogLevel level, const std::string& msg) {
-    log.AppendEvent(index, level, msg);
-  };
-  bool finished = false;
-  std::string failure;
-  vcl.OnTerminate = [&](int index, bool done, bool exception, const std::string& msg) {
-    if (index != 0) return;
-    finished = done && !exception;
-    failure = msg;
-  };
-  const TAddResult added = AddJob(vcl, s, TAddRequest{out, eoNewName, amOneFile}, slots, log,
-                                  frameServer);
-  ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
-  const TRebuildResult rebuilt = RebuildTasks(vcl, slots, out, eoNewName, log, frameServer);
-  ASSERT_TRUE(rebuilt.Ok) << rebuilt.Message;
-  ASSERT_EQ(rebuilt.Tasks.size(), 1u);
-  ASSERT_TRUE(rebuilt.Tasks[0].OutputOpened) << rebuilt.Tasks[0].OutputError;
-  vcl.StartConvert(0);
-  if (lines) *lines = log.Lines();
-  ASSERT_TRUE(finished) << failure;
-  output = rebuilt.Tasks[0].OutputName;
-}
 
 // RunProfileJob, then checks the output against the choices.
 void ConvertAndCheck(int profile, const std::string& source, const std::string& out,
@@ -629,6 +573,31 @@ struct TTodayCase {
   bool hvc1;                      // HEVC marked "hvc1" (not "hev1")
   bool moovFirst;                 // MP4 index before the media data
 };
+
+// Every encoder an option item names exists in the loaded libraries (or has
+// the engine's stand-in for an old name) and makes pictures or sound as its
+// item promises: an item naming an encoder no build has fails only when a
+// user picks it.
+TEST(EncoderItems, EveryNamedEncoderExists) {
+  EnsureLibrariesLoaded();
+  std::vector<std::pair<std::string_view, AVMediaType>> names;
+  for (const TVideoEncoderMapping& row : VideoEncoderMappings())
+    names.push_back({row.VideoCodec, AVMEDIA_TYPE_VIDEO});
+  for (const TTextMapping& row : AudioEncoderMappings())
+    names.push_back({row.Value, AVMEDIA_TYPE_AUDIO});
+  int checked = 0;
+  for (const auto& [name, type] : names) {
+    // Empty: the container's default; "AUTO" and "copy" name no encoder.
+    if (name.empty() || name == "AUTO" || name == "copy") continue;
+    ++checked;
+    const TEncoderChoice choice = ResolveEncoderName(std::string(name));
+    ASSERT_TRUE(choice.Found()) << name;
+    if (choice.Codec) {
+      EXPECT_EQ(choice.Codec->type, type) << name;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
 
 TEST_F(TodayFormatTest, EachProfileWritesItsContainerAndCodecs) {
   const TTodayCase cases[] = {

@@ -21,6 +21,7 @@
 #include "tests/support/folder_contents.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
+#include "tests/support/profile_job.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -30,14 +31,11 @@ namespace fs = std::filesystem;
 constexpr int kAviProfile = 1;    // "电脑上使用的AVI/MPEG视频"
 constexpr int kFlacProfile = 36;  // "FLAC音频格式"
 
+// The profile's preselected settings for source (the dialog accepts them).
 TOptionSettings Chosen(int profile, const std::string& source, const std::string& outputDir) {
-  TOptionSettings s;
-  s.ProfileIndex = profile;
-  s.SourceFileName = source;
-  TOptionDialogModel dialog;
-  EXPECT_TRUE(dialog.Show(outputDir, s));
-  EXPECT_EQ(dialog.Accept(s), std::nullopt);
-  return s;
+  std::optional<TOptionSettings> s = PreselectedSettings(profile, source, outputDir);
+  EXPECT_TRUE(s) << profile;
+  return s.value_or(TOptionSettings{});
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

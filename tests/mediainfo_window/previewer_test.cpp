@@ -71,8 +71,7 @@ TEST(PreviewerTest, ShowsTheNewestFrameAndStaysClosed) {
 
   w->close();
   EXPECT_FALSE(previewer.Preview(SolidBitmap(64, 48, 1), 4, 0));
-  QTest::qWait(50);
-  EXPECT_TRUE(PreviewWindows().isEmpty());
+  EXPECT_TRUE(QTest::qWaitFor([] { return PreviewWindows().isEmpty(); }, kWaitMs));
 }
 
 TEST(PreviewerTest, CaptionOfTimes) {
@@ -168,6 +167,7 @@ class RunningPreviewTest : public ::testing::Test {
     vcl_.OnTerminate = [this](int index, bool, bool, const std::string&) {
       if (index == -1) ended_ = true;
     };
+    vcl_.OnProgress = [this](int, int, int, int, float, float, std::int64_t, int) { ++reports_; };
     vcl_.StartConvert(1);
     ASSERT_TRUE(SetTaskPreview(vcl_, 0, true));
     ASSERT_TRUE(QTest::qWaitFor([] { return PreviewWindows().size() == 1; }, kWaitMs));
@@ -176,6 +176,7 @@ class RunningPreviewTest : public ::testing::Test {
   static TempDir* dir_;
   static std::string source_;
   std::atomic<bool> ended_{false};  // outlives the component, whose events set it
+  std::atomic<int> reports_{0};     // progress reports of the task, likewise
   TFFmpegVCL vcl_;
 };
 
@@ -193,7 +194,9 @@ TEST_F(RunningPreviewTest, ClosedByTheUserForGood) {
   w->close();
   // The engine's next frame finds the window closed and switches preview off.
   ASSERT_TRUE(QTest::qWaitFor([this] { return !TaskPreview(vcl_, 0); }, kWaitMs));
-  QTest::qWait(300);  // frames keep coming meanwhile
+  // Frames keep coming meanwhile: two more progress reports.
+  const int seen = reports_;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return reports_ >= seen + 2; }, kWaitMs));
   EXPECT_TRUE(PreviewWindows().isEmpty());
   EXPECT_FALSE(ended_);
   vcl_.StopConvert();
@@ -234,10 +237,3 @@ TEST_F(RunningPreviewTest, MenuEntriesFollowTheTaskState) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

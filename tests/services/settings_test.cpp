@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "services/qt_text.h"
 #include "services/settings_file.h"
 #include "services/settings_output_folder.h"
 #include "services/skin.h"
@@ -18,9 +19,7 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string Text(const std::string& path) {
+std::string FileText(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -29,12 +28,12 @@ TEST(IniFile, WritesSectionsAndKeysAndKeepsTheRest) {
   TempDir dir;
   const std::string path = dir.File("system.ini");
   std::ofstream(path) << "; written by hand\n[skin]\nSetSkin=skin17\n\n[Other]\nKey=Value\n";
-  TIniFile ini(Q(path));
+  TIniFile ini(Text(path));
   EXPECT_EQ(ini.ReadString("skin", "SetSkin", "Error"), "skin17");
   EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), "Error");
   ASSERT_TRUE(ini.WriteString("OutPath", "OutPath", "/视频/输出"));
   ASSERT_TRUE(ini.WriteString("skin", "SetSkin", "skin18"));
-  EXPECT_EQ(Text(path),
+  EXPECT_EQ(FileText(path),
             "; written by hand\n[skin]\nSetSkin=skin18\n\n[Other]\nKey=Value\n\n"
             "[OutPath]\nOutPath=/视频/输出\n");
   EXPECT_EQ(ini.ReadString("outpath", "OUTPATH", "Error"), "/视频/输出");
@@ -42,11 +41,11 @@ TEST(IniFile, WritesSectionsAndKeysAndKeepsTheRest) {
 
 TEST(IniFile, AMissingFileReadsAsDefaultsAndIsMadeByTheFirstWrite) {
   TempDir dir;
-  TIniFile ini(Q(dir.File("system.ini")));
+  TIniFile ini(Text(dir.File("system.ini")));
   EXPECT_FALSE(ini.Exists());
   EXPECT_EQ(ini.ReadString("skin", "SetSkin", "Error"), "Error");
   ASSERT_TRUE(ini.WriteString("skin", "SetSkin", "skin1"));
-  EXPECT_EQ(Text(dir.File("system.ini")), "[skin]\nSetSkin=skin1\n");
+  EXPECT_EQ(FileText(dir.File("system.ini")), "[skin]\nSetSkin=skin1\n");
 }
 
 struct TOutputFolderCase {
@@ -74,8 +73,8 @@ TEST_P(OutputFolderTest, ReadsMakesAndStoresTheFolder) {
     if (const auto at = text.find("{dir}"); at != std::string::npos) text.replace(at, 5, stored);
     std::ofstream(iniPath) << text;
   }
-  TIniFile ini(Q(iniPath));
-  const QString folder = ReadOutputFolder(ini, Q(defaultFolder));
+  TIniFile ini(Text(iniPath));
+  const QString folder = ReadOutputFolder(ini, Text(defaultFolder));
 
   const std::string expected = std::string(c.Expected) == "stored" ? stored : defaultFolder;
   EXPECT_EQ(folder.toStdString(), expected) << c.Name;
@@ -103,20 +102,20 @@ TEST(OutputFolder, AStoredFolderThatCannotBeMadeFallsBackToTheDefault) {
   std::ofstream(dir.File("blocker")) << "a file where a folder should go";
   const std::string iniPath = dir.File("system.ini");
   std::ofstream(iniPath) << "[OutPath]\nOutPath=" << dir.File("blocker/out") << "\n";
-  TIniFile ini(Q(iniPath));
-  const QString folder = ReadOutputFolder(ini, Q(dir.File("Video_Directory")));
-  EXPECT_EQ(folder, Q(dir.File("Video_Directory")));
+  TIniFile ini(Text(iniPath));
+  const QString folder = ReadOutputFolder(ini, Text(dir.File("Video_Directory")));
+  EXPECT_EQ(folder, Text(dir.File("Video_Directory")));
   EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), folder);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir.File("blocker")));
 }
 
 TEST(OutputFolder, OnlyAnExistingFolderIsWritten) {
   TempDir dir;
-  TIniFile ini(Q(dir.File("system.ini")));
-  EXPECT_FALSE(WriteOutputFolder(ini, Q(dir.File("missing"))));
+  TIniFile ini(Text(dir.File("system.ini")));
+  EXPECT_FALSE(WriteOutputFolder(ini, Text(dir.File("missing"))));
   EXPECT_FALSE(ini.Exists());
-  EXPECT_TRUE(WriteOutputFolder(ini, Q(dir.Path())));
-  EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), Q(dir.Path()));
+  EXPECT_TRUE(WriteOutputFolder(ini, Text(dir.Path())));
+  EXPECT_EQ(ini.ReadString("OutPath", "OutPath", "Error"), Text(dir.Path()));
 }
 
 // Text in the code page older installations wrote their settings in.
@@ -135,12 +134,12 @@ QByteArray Gbk(const QString& text) {
 }
 
 QByteArray Bytes(const std::string& path) {
-  QFile file(Q(path));
+  QFile file(Text(path));
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
 }
 
 void Put(const std::string& path, const QByteArray& bytes) {
-  QFile file(Q(path));
+  QFile file(Text(path));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   file.write(bytes);
 }
@@ -156,14 +155,14 @@ TEST(OutputFolder, OddFolderNamesReadBackExactly) {
   for (const char* name : names) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const QString folder = Q(dir.File("p/" + std::string(name)));
+    const QString folder = Text(dir.File("p/" + std::string(name)));
     ASSERT_TRUE(QDir().mkpath(folder));
-    TIniFile ini(Q(dir.File("system.ini")));
+    TIniFile ini(Text(dir.File("system.ini")));
     ASSERT_TRUE(WriteOutputFolder(ini, folder));
-    EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), folder);
-    EXPECT_EQ(QDir(Q(dir.File("p"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList{Q(name)});
-    EXPECT_FALSE(QFileInfo::exists(Q(dir.File("Video_Directory"))));
+    EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))), folder);
+    EXPECT_EQ(QDir(Text(dir.File("p"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{Text(name)});
+    EXPECT_FALSE(QFileInfo::exists(Text(dir.File("Video_Directory"))));
   }
 }
 
@@ -173,16 +172,16 @@ TEST(OutputFolder, AFolderNameWithALineBreakIsNotStored) {
   for (const char* name : {"a\nb", "a\r", "\nout", "a\r\nOutPath=/tmp"}) {
     SCOPED_TRACE(name);
     TempDir dir;
-    const QString before = Q(dir.File("before"));
-    const QString odd = Q(dir.File(name));
+    const QString before = Text(dir.File("before"));
+    const QString odd = Text(dir.File(name));
     ASSERT_TRUE(QDir().mkpath(before));
     ASSERT_TRUE(QDir().mkpath(odd));
-    TIniFile ini(Q(dir.File("system.ini")));
+    TIniFile ini(Text(dir.File("system.ini")));
     ASSERT_TRUE(WriteOutputFolder(ini, before));
     const QByteArray stored = Bytes(dir.File("system.ini"));
     EXPECT_FALSE(WriteOutputFolder(ini, odd));
     EXPECT_EQ(Bytes(dir.File("system.ini")), stored);
-    EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), before);
+    EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))), before);
   }
 }
 
@@ -215,7 +214,7 @@ TEST(IniFile, ReadsQuotedValuesAndTheLegacyCodePage) {
   TempDir dir;
   for (const TReadCase& c : cases) {
     Put(dir.File("update.ini"), c.File);
-    const TIniFile ini(Q(dir.File("update.ini")));
+    const TIniFile ini(Text(dir.File("update.ini")));
     const QString expected = c.Expected.isNull() ? QStringLiteral("<fallback>") : c.Expected;
     EXPECT_EQ(ini.ReadString("version", c.Key, "<fallback>"), expected) << c.Name;
   }
@@ -256,7 +255,7 @@ TEST(IniFile, AWriteChangesOnlyItsOwnLine) {
   for (const TWriteCase& c : cases) {
     const std::string path = dir.File("system.ini");
     Put(path, c.Before);
-    TIniFile ini(Q(path));
+    TIniFile ini(Text(path));
     ASSERT_TRUE(ini.WriteString(c.Section, c.Key, c.Value)) << c.Name;
     EXPECT_EQ(Bytes(path), c.After) << c.Name;
     EXPECT_EQ(ini.ReadString(c.Section, c.Key, "<fallback>"), c.Value) << c.Name;
@@ -267,23 +266,23 @@ TEST(IniFile, AWriteChangesOnlyItsOwnLine) {
 // right, and choosing a skin leaves every other byte of the file alone.
 TEST(OutputFolder, AGbkSettingsFileIsReadAndKeptByASkinChange) {
   TempDir dir;
-  const QString folder = Q(dir.File("视频输出/转换后"));
+  const QString folder = Text(dir.File("视频输出/转换后"));
   const QByteArray outPathLine = Gbk("OutPath=" + folder);
   const QByteArray before = "[OutPath]\r\n" + outPathLine + "\r\n[skin]\r\nSetSkin=skin3\r\n" +
                             Gbk("[其它]\r\n名称=旧的安装\r\n");
   Put(dir.File("system.ini"), before);
   setenv("QUORVEX_HOME", dir.Path().c_str(), 1);
 
-  TIniFile ini(Q(dir.File("system.ini")));
-  EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), folder);
+  TIniFile ini(Text(dir.File("system.ini")));
+  EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))), folder);
   EXPECT_TRUE(QFileInfo(folder).isDir());
-  EXPECT_FALSE(QFileInfo::exists(Q(dir.File("Video_Directory"))));
+  EXPECT_FALSE(QFileInfo::exists(Text(dir.File("Video_Directory"))));
   ASSERT_TRUE(SaveSkinValue("skin15"));
   QByteArray expected = before;
   expected.replace("SetSkin=skin3", "SetSkin=skin15");
   EXPECT_EQ(Bytes(dir.File("system.ini")), expected);
   EXPECT_EQ(SavedSkinValue(), "skin15");
-  EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), folder);
+  EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))), folder);
   unsetenv("QUORVEX_HOME");
 }
 
@@ -293,10 +292,10 @@ TEST(OutputFolder, AnUndecodableStoredFolderIsNotReplaced) {
   TempDir dir;
   const QByteArray before = "[OutPath]\nOutPath=/srv/" + kUndecodable + "\n";
   Put(dir.File("system.ini"), before);
-  TIniFile ini(Q(dir.File("system.ini")));
+  TIniFile ini(Text(dir.File("system.ini")));
   EXPECT_EQ(ini.Read("OutPath", "OutPath").State, TIniFile::vsUnreadable);
-  EXPECT_EQ(ReadOutputFolder(ini, Q(dir.File("Video_Directory"))), Q(dir.File("Video_Directory")));
-  EXPECT_TRUE(QFileInfo(Q(dir.File("Video_Directory"))).isDir());
+  EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))), Text(dir.File("Video_Directory")));
+  EXPECT_TRUE(QFileInfo(Text(dir.File("Video_Directory"))).isDir());
   EXPECT_EQ(Bytes(dir.File("system.ini")), before);
 }
 

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "services/about_window.h"
+#include "services/qt_text.h"
 #include "services/settings_file.h"
 #include "services/skin.h"
 #include "services/skin_table.h"
@@ -56,8 +57,6 @@ class SkinTest : public ::testing::Test {
   TempDir home_;
 };
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
 TEST(SkinTable, EighteenValuesAndSeventeenMenuItemsInOrder) {
   ASSERT_EQ(kSkins.size(), 18u);
   for (std::size_t i = 0; i < kSkins.size(); ++i)
@@ -84,7 +83,7 @@ TEST_F(SkinTest, EverySkinIsAStyleSheetOfItsOwnThatQtAccepts) {
       });
   std::set<QString> sheets;
   for (const TSkinEntry& entry : kSkins) {
-    const QString sheet = SkinStyleSheet(Q(entry.Value));
+    const QString sheet = SkinStyleSheet(Text(entry.Value));
     ASSERT_FALSE(sheet.isEmpty()) << entry.Value;
     sheets.insert(sheet);
     // Every kind of control the windows use gets a rule, disabled ones too.
@@ -96,7 +95,7 @@ TEST_F(SkinTest, EverySkinIsAStyleSheetOfItsOwnThatQtAccepts) {
     auto* list = new QComboBox(&window);
     list->addItem("正常转换");
     button->setEnabled(false);
-    ApplySkin(&window, Q(entry.Value));
+    ApplySkin(&window, Text(entry.Value));
     window.ensurePolished();
     button->ensurePolished();
     list->ensurePolished();
@@ -171,7 +170,7 @@ TEST_F(SkinTest, ASkinFileAboveTheLimitIsRefusedUnreadWithALogLine) {
 // window's links, also under the mouse, from theirs.
 TEST_F(SkinTest, UncheckedBoxesAndLinksAreLegibleInEveryLook) {
   QStringList values{"Error"};
-  for (const TSkinEntry& entry : kSkins) values << Q(entry.Value);
+  for (const TSkinEntry& entry : kSkins) values << Text(entry.Value);
   for (const QString& value : values) {
     ASSERT_TRUE(SaveSkinValue(value));
 

@@ -36,9 +36,3 @@ TEST(StopSignalsTest, EachStopSignalIsDeliveredOnTheEventLoop) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

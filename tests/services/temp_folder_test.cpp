@@ -5,14 +5,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "services/qt_text.h"
 #include "services/temp_folder.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 TEST(TempFolder, IsRemovedWithItsContentsButLinksAreNotFollowed) {
   TempDir dir;
@@ -24,7 +23,7 @@ TEST(TempFolder, IsRemovedWithItsContentsButLinksAreNotFollowed) {
   fs::create_directory_symlink(dir.File("outside/keep"), dir.File("temp/sub/link_to_folder"));
   fs::create_symlink(dir.File("outside/keep/file.txt"), dir.File("temp/link_to_file"));
 
-  EXPECT_TRUE(DeleteDir(Q(dir.File("temp"))));
+  EXPECT_TRUE(DeleteDir(Text(dir.File("temp"))));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("temp"))));
   EXPECT_TRUE(fs::is_regular_file(dir.File("outside/keep/file.txt")));
 }
@@ -34,16 +33,16 @@ TEST(TempFolder, AFolderThatIsALinkLosesOnlyTheLink) {
   fs::create_directories(dir.File("elsewhere"));
   std::ofstream(dir.File("elsewhere/data")) << "kept";
   fs::create_directory_symlink(dir.File("elsewhere"), dir.File("temp"));
-  EXPECT_TRUE(DeleteDir(Q(dir.File("temp"))));
+  EXPECT_TRUE(DeleteDir(Text(dir.File("temp"))));
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir.File("temp"))));
   EXPECT_TRUE(fs::is_regular_file(dir.File("elsewhere/data")));
 }
 
 TEST(TempFolder, AMissingFolderIsNoErrorAndAFileIsNotAFolder) {
   TempDir dir;
-  EXPECT_TRUE(DeleteDir(Q(dir.File("temp"))));
+  EXPECT_TRUE(DeleteDir(Text(dir.File("temp"))));
   std::ofstream(dir.File("temp")) << "a file named temp";
-  EXPECT_FALSE(DeleteDir(Q(dir.File("temp"))));
+  EXPECT_FALSE(DeleteDir(Text(dir.File("temp"))));
   EXPECT_TRUE(fs::is_regular_file(dir.File("temp")));
 }
 
@@ -51,7 +50,7 @@ TEST(TempFolder, TheProgramsTemporaryFolderIsInTheApplicationFolder) {
   TempDir dir;
   qputenv("QUORVEX_HOME", dir.Path().c_str());
   fs::create_directories(dir.File("temp/work"));
-  EXPECT_EQ(TempFolderPath(), Q(dir.File("temp")));
+  EXPECT_EQ(TempFolderPath(), Text(dir.File("temp")));
   RemoveTempFolder();
   EXPECT_FALSE(fs::exists(dir.File("temp")));
   qunsetenv("QUORVEX_HOME");

@@ -1,4 +1,4 @@
-#include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/amr_nb_encoder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/amr_nb_encoder.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"

@@ -17,6 +17,7 @@
 #include "engine/core/log_levels.h"
 #include "libbinding/ffapi.h"
 #include "libbinding/unicode_protocol.h"
+#include "tests/support/engine_run.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -91,6 +92,7 @@ class TLoopEngine : public TCustomFFmpeg {
   ~TLoopEngine() override { Stop(); }  // the loop must end before this part goes
   std::atomic<int> Passes{0};
   int PassLimit = -1;
+  int PauseAtPass = -1;  // the loop pauses itself after this pass
 
  protected:
   void Transcode() override {
@@ -98,6 +100,7 @@ class TLoopEngine : public TCustomFFmpeg {
       WaitWhilePaused();
       if (StopRequested) break;
       if (++Passes == PassLimit) return;
+      if (Passes == PauseAtPass) Pause();
       std::this_thread::sleep_for(1ms);
     }
   }
@@ -320,12 +323,14 @@ TEST_F(EngineObjectTest, StopOfPausedWorkerWakesItAndReturnsAfterTermination) {
     TConvertThread* worker = e.Start(true);
     ASSERT_NE(nullptr, worker);
     if (resumedFirst) {
+      // The worker pauses itself, so the pass it paused at is known; while
+      // it is paused a paced conversion runs on this thread, time in which a
+      // worker that ignored the pause would make many more passes.
+      const int paused = 3;
+      e.PauseAtPass = paused;
       worker->Resume();
-      ASSERT_TRUE(WaitUntil([&] { return e.Passes > 0; }));
-      e.Pause();
-      std::this_thread::sleep_for(30ms);  // lets the pass in flight reach the pause point
-      int paused = e.Passes;
-      std::this_thread::sleep_for(30ms);
+      ASSERT_TRUE(WaitUntil([&] { return e.Passes >= paused; }));
+      ASSERT_TRUE(ConvertOnOwnEngine(dir_.File("source.wav"), dir_.File("meanwhile.mp2"), "re=1"));
       EXPECT_EQ(paused, e.Passes) << "the worker ran on while paused";
       e.Resume();
       ASSERT_TRUE(WaitUntil([&] { return e.Passes > paused; }));
@@ -358,13 +363,16 @@ TEST_F(EngineObjectTest, PauseResumeRacingAgainstTheEndOfARunDeliverTerminationO
       ASSERT_NE(nullptr, worker);
       worker->Resume();
       std::atomic<bool> done{false};
+      std::atomic<int> toggles{0};
       std::thread toggler([&] {
         for (int i = 0; !done; ++i) {
           if (i % 2) e->Resume(); else e->Pause();
+          ++toggles;
           std::this_thread::yield();
         }
       });
-      std::this_thread::sleep_for(std::chrono::milliseconds(round % 4));
+      // Each round ends the run after a different number of toggles.
+      EXPECT_TRUE(WaitUntil([&] { return toggles >= round * 25; }));
       if (end == TEnd::Stop) e->Stop();
       if (end == TEnd::Cancel) e->Cancel();
       if (end == TEnd::Destroy) {

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/ffmpeg_exception.h"
-#include "engine/video/hook_modules.h"
+#include "engine/core/hook_modules.h"
 #include "engine/core/log_levels.h"
 #include "engine/options/option_vocabulary.h"
 #include "engine/options/typed_setters.h"

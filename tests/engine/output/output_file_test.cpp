@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/amr_nb_encoder.h"
-#include "engine/options/codec_options.h"
+#include "engine/core/amr_nb_encoder.h"
+#include "engine/core/codec_options.h"
 #include "engine/core/custom_ffmpeg.h"
 #include "engine/core/encoder_aliases.h"
 #include "engine/core/ffmpeg_exception.h"

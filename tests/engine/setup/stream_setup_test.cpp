@@ -1,6 +1,7 @@
 // Stream mapping and codec set-up over opened inputs and created outputs:
 // the choice of sources, the map checks, the stream-copy refusals, two-pass
 // statistics files, the mapping and SDP logs.
+#include "engine/output/output_headers.h"
 #include "engine/setup/stream_setup.h"
 
 #include <gtest/gtest.h>

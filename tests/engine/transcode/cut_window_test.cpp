@@ -16,6 +16,7 @@
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
 #include "engine/output/output_file.h"
+#include "tests/support/engine_run.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/stream_timeline.h"
@@ -23,36 +24,7 @@
 
 namespace {
 
-class CutWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EnsureLibrariesLoaded();
-    e.Reinitialize();
-    e.OnLog = [this](TCustomFFmpeg&, int, const std::string& text) { lines.push_back(text); };
-  }
-
-  // Options before the opening are the input's, after it the output's;
-  // false when the run failed.
-  bool Convert(const std::string& source, const std::string& inputOptions,
-               const std::string& target, const std::string& outputOptions) {
-    ApplyOptionList(e, inputOptions, false);
-    EXPECT_TRUE(OpenInputFile(e, source)) << e.LastError;
-    ApplyOptionList(e, outputOptions, false);
-    EXPECT_TRUE(OpenOutputFile(e, target)) << e.LastError;
-    e.Start(false);
-    return !e.ExceptionRaised;
-  }
-
-  int Logged(const std::string& part) const {
-    int n = 0;
-    for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-
-  TempDir dir;
-  TCustomFFmpeg e;
-  std::vector<std::string> lines;
-};
+using CutWindowTest = EngineRunTest;
 
 constexpr double kSoundTolerance = 0.030;  // s
 

@@ -24,6 +24,7 @@
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
 #include "engine/output/output_file.h"
+#include "tests/support/engine_run.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/packet_list.h"
@@ -181,7 +182,8 @@ TEST_F(PipelineControlTest, PausedAndResumedRunWritesTheSingleLoopsPackets) {
   }
   watch_.Reset();
 
-  // Paused early, in the middle and late; the encoders may go on meanwhile.
+  // Paused early, in the middle and late; the encoders may go on meanwhile,
+  // while a whole other conversion runs on the test's thread.
   const std::vector<int> pauseAt = {2, 60, 180};
   const std::string pipelined = out_.File("pipelined.mp4");
   TCustomFFmpeg e;
@@ -194,7 +196,8 @@ TEST_F(PipelineControlTest, PausedAndResumedRunWritesTheSingleLoopsPackets) {
   ASSERT_NE(worker, nullptr);
   for (int k = 1; k <= int(pauseAt.size()); ++k) {
     watch_.WaitFor([&](TRunWatch& w) { return w.PausesAsked >= k || w.Terminations > 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const std::string meanwhile = out_.File("meanwhile" + std::to_string(k) + ".mp4");
+    ASSERT_TRUE(ConvertOnOwnEngine(Source("short.avi"), meanwhile, kOptions));
     e.Resume();
   }
   worker->WaitFor();

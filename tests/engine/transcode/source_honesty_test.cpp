@@ -17,7 +17,8 @@
 #include "engine/input/input_file.h"
 #include "engine/options/option_list.h"
 #include "engine/output/output_file.h"
-#include "engine/transcode/source_gap.h"
+#include "engine/input/source_gap.h"
+#include "tests/support/engine_run.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
 #include "tests/support/read_back.h"
@@ -26,32 +27,11 @@
 
 namespace {
 
-class SourceHonestyTest : public ::testing::Test {
+class SourceHonestyTest : public EngineRunTest {
  protected:
-  void SetUp() override {
-    EnsureLibrariesLoaded();
-    e.Reinitialize();
-    e.OnLog = [this](TCustomFFmpeg&, int, const std::string& text) { lines.push_back(text); };
-  }
-
-  // Opens, creates the output and runs; false when the run failed.
   bool Convert(const std::string& source, const std::string& target, const std::string& options) {
-    EXPECT_TRUE(OpenInputFile(e, source)) << e.LastError;
-    ApplyOptionList(e, options, false);
-    EXPECT_TRUE(OpenOutputFile(e, target)) << e.LastError;
-    e.Start(false);
-    return !e.ExceptionRaised;
+    return EngineRunTest::Convert(source, "", target, options);
   }
-
-  int Logged(const std::string& part) const {
-    int n = 0;
-    for (const std::string& l : lines) n += l.find(part) != std::string::npos;
-    return n;
-  }
-
-  TempDir dir;
-  TCustomFFmpeg e;
-  std::vector<std::string> lines;
 };
 
 // A WAV cut to 100 bytes holds a header and a few bytes of no whole sample

@@ -4,13 +4,14 @@
 // progress callback, pause and resume of a threaded run, and join mode.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <limits>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/core/custom_ffmpeg.h"
@@ -21,6 +22,7 @@
 #include "engine/setup/stream_setup.h"
 #include "engine/transcode/timestamp_correction.h"
 #include "libbinding/ffapi.h"
+#include "tests/support/engine_run.h"
 #include "tests/support/shared_media.h"
 #include "tests/support/library_setup.h"
 #include "tests/support/media_fixture.h"
@@ -29,8 +31,6 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
-
 struct TReport {
   int frame = 0;
   int fps = 0;
@@ -38,7 +38,6 @@ struct TReport {
   float quality = 0;
   float bitRate = 0;
   std::int64_t size = 0;
-  TClock::time_point at;
 };
 
 class TranscodeTest : public ::testing::Test {
@@ -80,7 +79,7 @@ class TranscodeTest : public ::testing::Test {
     };
     e.OnProgress = [this](TCustomFFmpeg& sender, int frame, int fps, int duration,
                           float quality, float bitRate, std::int64_t size, int) {
-      reports.push_back({frame, fps, duration, quality, bitRate, size, TClock::now()});
+      reports.push_back({frame, fps, duration, quality, bitRate, size});
       if (onReport) onReport(sender);
     };
   }
@@ -159,22 +158,36 @@ TEST_F(TranscodeTest, ConvertsContainersAndCodecs) {
 }
 
 TEST_F(TranscodeTest, ReportsComeAtMostOncePerIntervalAndALastOneFollows) {
-  // Rate emulation makes the 2 s source take 2 s.
-  e.ProgressInterval = 200000;
-  Open({Source("a2.wav")}, out.File("paced.mp2"), "re=1", false, false);
-  Run();
-  ASSERT_GE(reports.size(), 4u);
-  // Every report but the last comes more than an interval after the one before.
-  for (size_t i = 1; i + 1 < reports.size(); ++i)
-    EXPECT_GT(reports[i].at - reports[i - 1].at, std::chrono::milliseconds(190)) << i;
-  const TReport& last = reports.back();
-  EXPECT_NEAR(last.duration, 2000, 60);
-  EXPECT_GT(last.size, 0);
-  EXPECT_GT(last.bitRate, 100);
-  for (const TReport& r : reports) {
-    EXPECT_EQ(r.frame, -1);
-    EXPECT_EQ(r.fps, -1);
-    EXPECT_EQ(r.quality, -1.0f);
+  // An interval no run reaches leaves only the last report; a zero interval
+  // lets every pass of the loop report.
+  const struct {
+    std::int64_t interval;  // µs
+    bool onlyTheLast;
+  } cases[] = {
+      {std::numeric_limits<std::int64_t>::max(), true},
+      {0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.interval);
+    Prepare();
+    e.ProgressInterval = c.interval;
+    Open({Source("a2.wav")}, out.File("paced.mp2"), "", false, false);
+    Run();
+    ASSERT_FALSE(reports.empty());
+    if (c.onlyTheLast) {
+      EXPECT_EQ(reports.size(), 1u);
+    } else {
+      EXPECT_GT(reports.size(), 10u);
+    }
+    const TReport& last = reports.back();
+    EXPECT_NEAR(last.duration, 2000, 60);
+    EXPECT_GT(last.size, 0);
+    EXPECT_GT(last.bitRate, 100);
+    for (const TReport& r : reports) {
+      EXPECT_EQ(r.frame, -1);
+      EXPECT_EQ(r.fps, -1);
+      EXPECT_EQ(r.quality, -1.0f);
+    }
   }
 }
 
@@ -209,17 +222,39 @@ TEST_F(TranscodeTest, StopFromTheProgressCallbackLeavesAPlayableShorterFile) {
 }
 
 TEST_F(TranscodeTest, PausedRunResumesAndFinishes) {
+  // The run pauses itself at its second report, on its own thread, so it
+  // cannot pass the pause point unseen. While it is paused a second paced
+  // conversion of the same source runs from start to end: time in which the
+  // first, started earlier, would have finished had the pause done nothing.
+  e.ProgressInterval = 100000;
+  std::atomic<int> reportCount{0};
+  std::atomic<int> reportedMs{0};
+  std::promise<void> paused;
+  onReport = [&](TCustomFFmpeg& sender) {
+    reportedMs = reports.back().duration;
+    if (++reportCount == 2) {
+      sender.Pause();
+      paused.set_value();
+    }
+  };
   Open({Source("a2.wav")}, out.File("paused.mp2"), "re=1", false, false);
   TConvertThread* worker = e.Start(true);
   ASSERT_NE(worker, nullptr);
   worker->Resume();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  e.Pause();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  paused.get_future().wait();
+  const int countAtPause = reportCount, msAtPause = reportedMs;
+
+  ASSERT_TRUE(ConvertOnOwnEngine(Source("a2.wav"), out.File("meanwhile.mp2"), "re=1"));
+
+  EXPECT_EQ(reportCount, countAtPause) << "the run went on while paused";
+  EXPECT_EQ(reportedMs, msAtPause);
+  EXPECT_LT(msAtPause, 1500);
   e.Resume();
   worker->WaitFor();
+  onReport = nullptr;
   EXPECT_FALSE(e.ExceptionRaised) << e.ExceptionMessage;
   EXPECT_TRUE(e.Finished);
+  EXPECT_GT(reportCount, countAtPause);
   const TReadBack audioFile = ReadBack(out.File("paused.mp2"));
   const TStreamReadBack* audio = audioFile.Find("audio");
   ASSERT_NE(audio, nullptr);

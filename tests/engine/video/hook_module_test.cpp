@@ -1,7 +1,7 @@
 // The video-hook registry against a real module built for the tests: the
 // results and log lines of every refusal, configuring, processing and
 // releasing, and the "vhook" option reaching it.
-#include "engine/video/hook_modules.h"
+#include "engine/core/hook_modules.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>

@@ -22,6 +22,7 @@
 #include "profiles/profile_catalogue.h"
 #include "tests/support/av_handles.h"
 #include "tests/support/library_setup.h"
+#include "tests/support/profile_job.h"
 #include "tests/support/read_back.h"
 #include "tests/support/temp_dir.h"
 
@@ -247,40 +248,8 @@ std::vector<int> EverySlot() {
 // output's name.
 void ConvertWithProfile(int profile, const std::string& source, const std::string& folder,
                         std::string& output) {
-  std::filesystem::create_directory(folder);
   TOptionSettings s;
-  s.ProfileIndex = profile;
-  s.SourceFileName = source;
-  TOptionDialogModel dialog;
-  ASSERT_TRUE(dialog.Show(folder, s));
-  TFFmpegVCL reader;
-  PreselectForSource(dialog, reader, source);
-  ASSERT_EQ(dialog.Accept(s), std::nullopt);
-
-  TFFmpegVCL vcl;
-  TJobLog log;
-  TJobSlots slots{};
-  TNoFrameServer frameServer;
-  vcl.OnLog = [&](int index, TLogLevel level, const std::string& msg) {
-    log.AppendEvent(index, level, msg);
-  };
-  bool finished = false;
-  std::string failure;
-  vcl.OnTerminate = [&](int index, bool done, bool exception, const std::string& msg) {
-    if (index != 0) return;
-    finished = done && !exception;
-    failure = msg;
-  };
-  const TAddResult added =
-      AddJob(vcl, s, TAddRequest{folder, eoNewName, amOneFile}, slots, log, frameServer);
-  ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
-  const TRebuildResult rebuilt = RebuildTasks(vcl, slots, folder, eoNewName, log, frameServer);
-  ASSERT_TRUE(rebuilt.Ok) << rebuilt.Message;
-  ASSERT_EQ(rebuilt.Tasks.size(), 1u);
-  ASSERT_TRUE(rebuilt.Tasks[0].OutputOpened) << rebuilt.Tasks[0].OutputError;
-  vcl.StartConvert(0);
-  ASSERT_TRUE(finished) << failure;
-  output = rebuilt.Tasks[0].OutputName;
+  RunProfileJob(profile, source, folder, {}, {}, s, output, nullptr);
 }
 
 const struct {

@@ -19,7 +19,7 @@
 #include "engine/input/input_file.h"
 #include "engine/output/output_file.h"
 #include "engine/video/previewer_factory.h"
-#include "engine/setup/stream_contexts.h"
+#include "engine/core/stream_contexts.h"
 #include "engine/setup/stream_setup.h"
 #include "engine/video/video_output.h"
 #include "libbinding/ffapi.h"

@@ -1,4 +1,4 @@
-#include "engine/setup/codec_time_base.h"
+#include "engine/core/codec_time_base.h"
 
 #include "libbinding/ffapi.h"
 

@@ -1,4 +1,4 @@
-#include "engine/video/preview_lock.h"
+#include "engine/core/preview_lock.h"
 
 std::mutex& PreviewLock() {
   static std::mutex lock;

@@ -1,4 +1,4 @@
-#include "engine/setup/decodable_streams.h"
+#include "engine/core/decodable_streams.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "engine/audio/amr_nb_encoder.h"
+#include "engine/core/amr_nb_encoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <type_traits>
 
-#include "engine/audio/opencore_amrnb_library.h"
+#include "engine/core/opencore_amrnb_library.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 extern "C" {
 // Optional when a module is given no arguments; 0 on success.

@@ -1,4 +1,4 @@
-#include "engine/transcode/stream_packets.h"
+#include "engine/output/stream_packets.h"
 
 #include <cerrno>
 #include <string>
@@ -8,7 +8,7 @@
 #include "engine/core/ffmpeg_exception.h"
 #include "engine/output/packet_writer.h"
 #include "engine/core/run_tables.h"
-#include "engine/transcode/dts_guard.h"
+#include "engine/output/dts_guard.h"
 #include "libbinding/ffapi.h"
 
 AVPacket* StreamPacket(OutputStream& ost) {

@@ -1,4 +1,4 @@
-#include "engine/transcode/dts_guard.h"
+#include "engine/output/dts_guard.h"
 
 #include <cstdio>
 

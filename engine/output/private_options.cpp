@@ -1,4 +1,4 @@
-#include "engine/options/private_options.h"
+#include "engine/output/private_options.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "engine/video/bitmap.h"
+#include "engine/core/bitmap.h"
 
 class TFramePreviewer {
  public:

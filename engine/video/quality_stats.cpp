@@ -1,4 +1,4 @@
-#include "engine/transcode/quality_stats.h"
+#include "engine/video/quality_stats.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "engine/transcode/source_gap.h"
+#include "engine/input/source_gap.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/options/option_contexts.h"
+#include "engine/core/option_contexts.h"
 
 #include "engine/core/ffmpeg_exception.h"
 #include "libbinding/ffapi.h"

@@ -11,3 +11,6 @@ struct OutputStream;
 // segment's). Raise FFmpegException when there is none.
 AVCodecContext* DecoderContext(TCustomFFmpeg& e, const InputStream& ist);
 AVCodecContext* EncoderContext(TCustomFFmpeg& e, const OutputStream& ost);
+
+// The output stream's media type (from its codec context).
+int OutputMediaType(TCustomFFmpeg& e, const OutputStream& ost);

@@ -1,4 +1,4 @@
-#include "engine/options/codec_options.h"
+#include "engine/core/codec_options.h"
 
 #include <string_view>
 

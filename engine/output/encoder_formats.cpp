@@ -1,4 +1,4 @@
-#include "engine/setup/encoder_formats.h"
+#include "engine/output/encoder_formats.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "engine/options/rc_override.h"
+#include "engine/output/rc_override.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/video/bitmap.h"
+#include "engine/core/bitmap.h"
 #include "engine/core/library_handles.h"
 
 extern "C" {

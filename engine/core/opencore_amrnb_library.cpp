@@ -1,4 +1,4 @@
-#include "engine/audio/opencore_amrnb_library.h"
+#include "engine/core/opencore_amrnb_library.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

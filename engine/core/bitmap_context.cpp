@@ -1,3 +1,3 @@
-#include "engine/video/bitmap_context.h"
+#include "engine/core/bitmap_context.h"
 
 void ResetBitmapContext(TBitmapContext& context) { context = TBitmapContext{}; }

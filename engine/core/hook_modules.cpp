@@ -1,4 +1,4 @@
-#include "engine/video/hook_modules.h"
+#include "engine/core/hook_modules.h"
 
 #include <dlfcn.h>
 

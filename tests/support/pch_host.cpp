@@ -1,0 +1,1 @@
+// The program that compiles a precompiled header the test programs reuse.
