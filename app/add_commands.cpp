@@ -19,8 +19,7 @@ bool Exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(p
 }  // namespace
 
 TAddCommands::TAddCommands(TConversionQueue& queue, TOptionSettings& settings, TForm7& catalogue,
-                           TForm8& options, IUserPrompts& prompts, IAddHost& host,
-                           QWidget* parent)
+                           TForm8& options, IUserPrompts& prompts, IAddHost& host, QWidget* parent)
     : queue_(queue),
       settings_(settings),
       catalogue_(catalogue),

@@ -11,12 +11,11 @@
 namespace {
 
 constexpr std::string_view kSupported[] = {
-    "AVI",  "ASF", "asx",  "WMV", "AVS",  "FLV",  "MKV",  "MOV",  "3GP",  "MP4",
-    "MPG",  "MPEG", "DAT", "OGM", "VOB",  "RM",   "RMVB", "TS",   "TP",   "IFO",
-    "NSV",  "MP3", "AAC",  "WAV", "WMA",  "CDA",  "SWF",  "FLAC", "M4A",  "MID",
-    "MKA",  "MP2", "MPA",  "MPC", "APE",  "OFR",  "OGG",  "RA",   "WV",   "TTA",
-    "AC3",  "DTS", "DV",   "m4v", "3g2",  "mkv",  "dv",   "yuv",  "h261", "h264",
-    "mjpeg", "dif", "m4v", "3gpp", "3gp2", "qt",
+    "AVI", "ASF", "asx", "WMV", "AVS", "FLV", "MKV", "MOV", "3GP", "MP4", "MPG", "MPEG", "DAT",
+    "OGM", "VOB", "RM", "RMVB", "TS", "TP", "IFO", "NSV", "MP3", "AAC", "WAV", "WMA", "CDA", "SWF",
+    "FLAC", "M4A", "MID", "MKA", "MP2", "MPA", "MPC", "APE", "OFR", "OGG", "RA", "WV", "TTA", "AC3",
+    "DTS", "DV", "m4v", "3g2", "mkv", "dv", "yuv", "h261", "h264", "mjpeg", "dif", "m4v", "3gpp",
+    "3gp2", "qt",
     // Sources common today: web and phone video and sound, camcorder and
     // broadcast streams. Lower case, as the list above spells its later
     // entries, for dialogs that match masks by case.
@@ -52,8 +51,7 @@ constexpr TFilterRow kFilterRows[] = {
 
 QString SupportedMasks() {
   QStringList masks;
-  for (std::string_view ext : kSupported)
-    masks << QStringLiteral("*.") + Text(ext);
+  for (std::string_view ext : kSupported) masks << QStringLiteral("*.") + Text(ext);
   return masks.join(u';');
 }
 
@@ -69,9 +67,8 @@ const std::vector<TFileTypeFilter>& Filters() {
 }
 
 void CollectFolder(const QString& folder, QStringList& files) {
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
-                                 QDir::Name);
+  const QFileInfoList entries = QDir(folder).entryInfoList(
+      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
       if (!entry.isSymLink()) CollectFolder(entry.filePath(), files);
@@ -99,8 +96,7 @@ bool IsSupportedFile(const QString& path) {
   const QString suffix = QFileInfo(path).fileName().section(u'.', -1);
   if (!QFileInfo(path).fileName().contains(u'.')) return false;
   return std::any_of(std::begin(kSupported), std::end(kSupported), [&](std::string_view ext) {
-    return suffix.compare(Text(ext),
-                          Qt::CaseInsensitive) == 0;
+    return suffix.compare(Text(ext), Qt::CaseInsensitive) == 0;
   });
 }
 

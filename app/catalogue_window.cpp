@@ -23,18 +23,50 @@ namespace {
 
 // The catalogue's icon list; a profile names its picture by position. The
 // list grows with the profiles: an index without a picture shows none.
-constexpr const char* kIconFiles[] = {
-    "00_pc_avi",      "01_mp4_player_avi", "02_dvd_player_avi", "03_psp",
-    "04_ps3",         "05_ipod_video",     "06_ipod_touch",     "07_iphone",
-    "08_apple_tv",    "09_phone_3gp",      "10_symbian_mp4",    "11_phone_mp4",
-    "12_sony_player", "13_sony_hd_player", "14_pc_mp4",         "15_swf",
-    "16_flv",         "17_rm",             "18_mkv",            "19_mov",
-    "20_mpeg",        "21_dvd_disc",       "22_svcd_disc",      "23_vcd_disc",
-    "24_wmv",         "25_phone_3g2",      "26_mp3",            "27_wma",
-    "28_aac",         "29_ac3",            "30_ogg",            "31_mp2",
-    "32_cd_wav",      "33_flac",           "34_rm_audio",       "35_amr",
-    "36_mjpeg",       "37_asf",            "38_hevc_mp4",       "39_webm",
-    "40_av1",         "41_h264_mp4",       "42_remux",          "43_opus"};
+constexpr const char* kIconFiles[] = {"00_pc_avi",
+                                      "01_mp4_player_avi",
+                                      "02_dvd_player_avi",
+                                      "03_psp",
+                                      "04_ps3",
+                                      "05_ipod_video",
+                                      "06_ipod_touch",
+                                      "07_iphone",
+                                      "08_apple_tv",
+                                      "09_phone_3gp",
+                                      "10_symbian_mp4",
+                                      "11_phone_mp4",
+                                      "12_sony_player",
+                                      "13_sony_hd_player",
+                                      "14_pc_mp4",
+                                      "15_swf",
+                                      "16_flv",
+                                      "17_rm",
+                                      "18_mkv",
+                                      "19_mov",
+                                      "20_mpeg",
+                                      "21_dvd_disc",
+                                      "22_svcd_disc",
+                                      "23_vcd_disc",
+                                      "24_wmv",
+                                      "25_phone_3g2",
+                                      "26_mp3",
+                                      "27_wma",
+                                      "28_aac",
+                                      "29_ac3",
+                                      "30_ogg",
+                                      "31_mp2",
+                                      "32_cd_wav",
+                                      "33_flac",
+                                      "34_rm_audio",
+                                      "35_amr",
+                                      "36_mjpeg",
+                                      "37_asf",
+                                      "38_hevc_mp4",
+                                      "39_webm",
+                                      "40_av1",
+                                      "41_h264_mp4",
+                                      "42_remux",
+                                      "43_opus"};
 
 QIcon ProfileIcon(int icon) {
   if (icon < 0 || icon >= int(std::size(kIconFiles))) return {};
@@ -82,8 +114,7 @@ TForm7::TForm7(TOptionSettings& settings, IUserPrompts& prompts, QWidget* parent
   layout->addWidget(suiListView1, 1);
   layout->addLayout(buttons);
 
-  connect(suiListView1, &QListWidget::itemSelectionChanged, this,
-          &TForm7::suiListView1SelectItem);
+  connect(suiListView1, &QListWidget::itemSelectionChanged, this, &TForm7::suiListView1SelectItem);
   // Not itemDoubleClicked: that comes only for a profile, and a double click
   // beside them, which leaves nothing selected, must tell so.
   suiListView1->viewport()->installEventFilter(this);
@@ -176,4 +207,3 @@ void TForm7::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
 }
-

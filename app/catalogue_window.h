@@ -36,12 +36,12 @@ class TForm7 : public QDialog {
   QString CatalogueResult = QStringLiteral("1");
 
   // Handlers, callable directly.
-  void Button2Click();           // fills the list, selects the first profile
-  void FormShow();               // CatalogueResult "1" and the saved skin
-  void suiListView1SelectItem(); // ProfileIndex from the selection
-  void suiButton1Click();        // "下一步"
-  void suiListView1DblClick();   // a double click in the list: same as "下一步"
-  void suiButton2Click();        // "取消"
+  void Button2Click();            // fills the list, selects the first profile
+  void FormShow();                // CatalogueResult "1" and the saved skin
+  void suiListView1SelectItem();  // ProfileIndex from the selection
+  void suiButton1Click();         // "下一步"
+  void suiListView1DblClick();    // a double click in the list: same as "下一步"
+  void suiButton2Click();         // "取消"
 
   // The controls, for the windows that drive this one and for tests.
   QLabel* Prompt() const { return Label1; }

@@ -37,7 +37,8 @@ constexpr int kClientHeight = 575;
 
 template <typename TSender, typename TSignal>
 void BindGuarded(TSender* sender, TSignal signal, QObject* context, std::function<void()> handler) {
-  QObject::connect(sender, signal, context, [handler = std::move(handler)] { GuardedCall(handler); });
+  QObject::connect(sender, signal, context,
+                   [handler = std::move(handler)] { GuardedCall(handler); });
 }
 
 QComboBox* MakeList(const std::vector<const char*>& items, const char* name) {
@@ -100,7 +101,8 @@ void TForm1::BuildToolBar() {
       toolBar_->addSeparator();
       continue;
     }
-    QAction* action = toolBar_->addAction(ToolbarIcon(spec.Picture), QString::fromUtf8(spec.Caption));
+    QAction* action =
+        toolBar_->addAction(ToolbarIcon(spec.Picture), QString::fromUtf8(spec.Caption));
     action->setObjectName(QString::fromUtf8(spec.Name));
     tools_[spec.Command] = action;
     auto* button = qobject_cast<QToolButton*>(toolBar_->widgetForAction(action));
@@ -112,13 +114,15 @@ void TForm1::BuildToolBar() {
       // The picture and caption fill the button; no arrow beside them.
       button->setStyleSheet("QToolButton::menu-indicator { image: none; width: 0px; }");
     } else {
-      BindGuarded(action, &QAction::triggered, this, [this, handler = spec.Handler] { (this->*handler)(); });
+      BindGuarded(action, &QAction::triggered, this,
+                  [this, handler = spec.Handler] { (this->*handler)(); });
     }
   }
   for (const TMenuSpec& item : kAddMenu) {
     QAction* action = addMenu_->addAction(QString::fromUtf8(item.Caption));
     action->setObjectName(item.Name);
-    BindGuarded(action, &QAction::triggered, this, [this, handler = item.Handler] { (this->*handler)(); });
+    BindGuarded(action, &QAction::triggered, this,
+                [this, handler = item.Handler] { (this->*handler)(); });
   }
   BuildSkinMenu();
 }
@@ -126,8 +130,7 @@ void TForm1::BuildToolBar() {
 void TForm1::BuildSkinMenu() {
   for (std::string_view value : kSkinMenuOrder) {
     const TSkinEntry* entry = FindSkin(value);
-    QAction* action =
-        skinMenu_->addAction(Text(entry->MenuItem));
+    QAction* action = skinMenu_->addAction(Text(entry->MenuItem));
     const QString skin = Text(value);
     action->setData(skin);
     BindGuarded(action, &QAction::triggered, this, [this, skin] { SkinMenuClick(skin); });

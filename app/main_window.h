@@ -43,7 +43,17 @@ class TShutdownCountdownDialog;
 class TFFmpegVCL;
 
 // The tool bar's commands, in the order of TForm1's actions.
-enum TToolCommand : int { tcAdd, tcRemove, tcClear, tcStart, tcPause, tcStop, tcSkin, tcHelp, tcCount };
+enum TToolCommand : int {
+  tcAdd,
+  tcRemove,
+  tcClear,
+  tcStart,
+  tcPause,
+  tcStop,
+  tcSkin,
+  tcHelp,
+  tcCount
+};
 
 // The after-queue action list ("全部文件转换完毕后：").
 enum TAfterQueueAction : int { aqNothing, aqShutDown, aqOpenFolder };
@@ -98,8 +108,8 @@ class TForm1 : public QWidget, public IAddHost {
   void Button11Click();  // move down
   void btnStartClick();  // start, or resume when paused
   void btnPauseClick();
-  void btnStopClick();   // asks first; blocks until the tasks have ended
-  void suiButton12Click();    // "信息"
+  void btnStopClick();      // asks first; blocks until the tasks have ended
+  void suiButton12Click();  // "信息"
   void AdvListView1DblClick();
   // Media information of a row (the information window).
   void ShowMediaInformation(int row);
@@ -111,18 +121,18 @@ class TForm1 : public QWidget, public IAddHost {
 
   // ---- Settings and skins ------------------------------------------
 
-  void Button1Click();   // applies the saved skin
-  void Button17Click();  // reads the output folder
-  void Button16Click();  // writes the output folder
+  void Button1Click();     // applies the saved skin
+  void Button17Click();    // reads the output folder
+  void Button16Click();    // writes the output folder
   void suiButton3Click();  // "浏览..."
   // A skin menu item: applies the value's look at once and stores it.
   void SkinMenuClick(const QString& value);
 
   // ---- System integration ------------------------------------------
 
-  void Button20Click();  // opens the output folder
+  void Button20Click();     // opens the output folder
   void suiButton11Click();  // "打开"
-  void Button18Click();  // shuts the computer down
+  void Button18Click();     // shuts the computer down
   // Whether the named privilege can be used ("SeShutdownPrivilege": the
   // system lets this user power off). Unknown names give false.
   bool SetPrivilege(const QString& name, bool enable);

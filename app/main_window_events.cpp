@@ -28,7 +28,9 @@ void TForm1::BindQueueEvents() {
   model_->OnRowChanged = [this](int row) { PaintRow(row); };
   model_->OnRunChanged = [this] { PaintRun(); };
   model_->OnJobEnded = [this](int row, const TJobEnd& end) { LogJobEnd(row, end); };
-  model_->OnRunEnded = [this](bool stopped, const TRunSummary& summary) { RunEnded(stopped, summary); };
+  model_->OnRunEnded = [this](bool stopped, const TRunSummary& summary) {
+    RunEnded(stopped, summary);
+  };
   // Queued with the window as context: a call still waiting when the window
   // is gone is dropped by Qt; one that arrives after the model was detached
   // is dropped by the model.

@@ -40,8 +40,9 @@ void TForm1::ApplyState(TWindowState state) {
   Switch(tools_[tcStop], line.Stop);
   if (line.Side != swKeep)
     for (int i = 0; i < kSwitchedSideButtons; ++i) side_[i]->SetActive(line.Side == swOn);
-  for (QWidget* control : {static_cast<QWidget*>(browseButton_), static_cast<QWidget*>(existingOutput_),
-                           static_cast<QWidget*>(cpuUse_), static_cast<QWidget*>(simultaneous_)})
+  for (QWidget* control :
+       {static_cast<QWidget*>(browseButton_), static_cast<QWidget*>(existingOutput_),
+        static_cast<QWidget*>(cpuUse_), static_cast<QWidget*>(simultaneous_)})
     Switch(control, line.Settings);
 }
 

@@ -9,7 +9,9 @@
 class TSideButton : public QStackedWidget {
  public:
   TSideButton(const QString& caption, const QString& name, QWidget* parent = nullptr)
-      : QStackedWidget(parent), active_(new QPushButton(caption)), lookAlike_(new QPushButton(caption)) {
+      : QStackedWidget(parent),
+        active_(new QPushButton(caption)),
+        lookAlike_(new QPushButton(caption)) {
     active_->setObjectName(name);
     lookAlike_->setObjectName(name + "Inactive");
     lookAlike_->setFocusPolicy(Qt::NoFocus);

@@ -24,10 +24,10 @@ struct TStateLine {
 
 inline constexpr std::array<TStateLine, 5> kStateTable{{
     // state       add    remove clear  start   pause   stop   side   settings
-    {wsEmpty,    swOn,  swOff, swOff, swOff,  swOff,  swOff, swOff, swKeep},
-    {wsReady,    swOn,  swOn,  swOn,  swOn,   swOff,  swOff, swOn,  swOn},
-    {wsRunning,  swOff, swOff, swOff, swOff,  swOn,   swOn,  swOff, swOff},
-    {wsPaused,   swOff, swOff, swOff, swOn,   swOff,  swOn,  swOff, swOff},
+    {wsEmpty, swOn, swOff, swOff, swOff, swOff, swOff, swOff, swKeep},
+    {wsReady, swOn, swOn, swOn, swOn, swOff, swOff, swOn, swOn},
+    {wsRunning, swOff, swOff, swOff, swOff, swOn, swOn, swOff, swOff},
+    {wsPaused, swOff, swOff, swOff, swOn, swOff, swOn, swOff, swOff},
     {wsStopping, swOff, swOff, swOff, swKeep, swKeep, swOff, swOff, swOff},
 }};
 

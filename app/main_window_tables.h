@@ -75,15 +75,16 @@ inline constexpr const char* kAfterQueueLabel = "全部文件转换完毕后："
 inline constexpr const char* kCpuUseLabel = "CPU占用率修改项目：";
 inline constexpr const char* kSimultaneousLabel = "同时进行转换的文件个数：";
 
-inline const std::vector<const char*> kExistingOutputItems{"自动生成相应的新文件名", "直接覆盖该文件"};
+inline const std::vector<const char*> kExistingOutputItems{"自动生成相应的新文件名",
+                                                           "直接覆盖该文件"};
 inline const std::vector<const char*> kAfterQueueItems{"无任何操作", "直接关闭计算机",
                                                        "打开文件夹查看转换的文件"};
 // In the order of the thread priorities tpIdle .. tpNormal.
 inline const std::vector<const char*> kCpuUseItems{"闲置时进行", "CPU占用最低", "CPU占用一般",
                                                    "正常转换"};
-inline const std::vector<const char*> kSimultaneousItems{
-    "1个文件", "2个文件", "3个文件", "4个文件", "5个文件",
-    "6个文件", "7个文件", "8个文件", "9个文件", "10个文件"};
+inline const std::vector<const char*> kSimultaneousItems{"1个文件", "2个文件", "3个文件", "4个文件",
+                                                         "5个文件", "6个文件", "7个文件", "8个文件",
+                                                         "9个文件", "10个文件"};
 
 // Defaults set at every start.
 inline constexpr int kDefaultExistingOutput = 0;

@@ -56,10 +56,9 @@ TForm8::~TForm8() = default;
 void TForm8::BuildWidgets() {
   suiEdit1 = new QLineEdit(this);
   suiEdit1->setReadOnly(true);
-  QComboBox** boxes[kOptionListCount] = {&suiComboBox1, &suiComboBox2, &suiComboBox3,
-                                         &suiComboBox4, &suiComboBox5, &suiComboBox6,
-                                         &suiComboBox7, &suiComboBox8, &suiComboBox9,
-                                         &suiComboBox10};
+  QComboBox** boxes[kOptionListCount] = {&suiComboBox1, &suiComboBox2, &suiComboBox3, &suiComboBox4,
+                                         &suiComboBox5, &suiComboBox6, &suiComboBox7, &suiComboBox8,
+                                         &suiComboBox9, &suiComboBox10};
   for (TOptionList list : kAllOptionLists) {
     *boxes[list] = NewList(this);
     lists_[list] = *boxes[list];
@@ -107,7 +106,10 @@ void TForm8::BuildWidgets() {
   auto* cut = new QGridLayout;
   cut->addWidget(suiCheckBox1, 0, 0, 1, 3);
   cut->addWidget(suiButton3, 0, 6, 1, 2);
-  const char* rowLabels[2] = {"转换起始时间：", "转换停止时间：", };
+  const char* rowLabels[2] = {
+      "转换起始时间：",
+      "转换停止时间：",
+  };
   const char* units[3] = {"时", "分", "秒"};
   for (int row = 0; row < 2; ++row) {
     auto* label = new QLabel(QString::fromUtf8(rowLabels[row]), suiRadioGroup3);
@@ -172,9 +174,12 @@ void TForm8::BuildWidgets() {
 
 QCheckBox* TForm8::FilterBox(TVideoFilter filter) const {
   switch (filter) {
-    case vfHorizontalFlip: return suiCheckBox2;
-    case vfVerticalFlip: return suiCheckBox3;
-    case vfNegative: return suiCheckBox4;
+    case vfHorizontalFlip:
+      return suiCheckBox2;
+    case vfVerticalFlip:
+      return suiCheckBox3;
+    case vfNegative:
+      return suiCheckBox4;
   }
   return nullptr;
 }

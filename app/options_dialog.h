@@ -40,12 +40,12 @@ class TForm8 : public QDialog {
   void ResetCutBox(bool allowed);
 
   // Handlers and operations, callable directly.
-  void FormShow();       // skin, clear, fill the lists, then the source's duration
-  void Button1Click();   // the saved skin
-  void Button3Click();   // clears the dialog
-  void Button2Click();   // fills the lists for ProfileIndex
-  void Button5Click();   // reads the source duration, prefills the cut window
-  bool Button4Click();   // the assembly; false when the cut window is refused
+  void FormShow();            // skin, clear, fill the lists, then the source's duration
+  void Button1Click();        // the saved skin
+  void Button3Click();        // clears the dialog
+  void Button2Click();        // fills the lists for ProfileIndex
+  void Button5Click();        // reads the source duration, prefills the cut window
+  bool Button4Click();        // the assembly; false when the cut window is refused
   void suiComboBox1Change();  // the user chose a video encoder
   void suiComboBox5Change();  // the user chose an audio encoder
   void suiCheckBox1Click();   // the cut box
@@ -104,14 +104,14 @@ class TForm8 : public QDialog {
   QGroupBox* suiRadioGroup1 = nullptr;
   QGroupBox* suiRadioGroup2 = nullptr;
   QGroupBox* suiRadioGroup3 = nullptr;
-  QCheckBox* suiCheckBox1 = nullptr;  // "允许截取视频"
-  QCheckBox* suiCheckBox2 = nullptr;  // horizontal flip
-  QCheckBox* suiCheckBox3 = nullptr;  // vertical flip
-  QCheckBox* suiCheckBox4 = nullptr;  // negative
+  QCheckBox* suiCheckBox1 = nullptr;                    // "允许截取视频"
+  QCheckBox* suiCheckBox2 = nullptr;                    // horizontal flip
+  QCheckBox* suiCheckBox3 = nullptr;                    // vertical flip
+  QCheckBox* suiCheckBox4 = nullptr;                    // negative
   std::array<QLineEdit*, kCutFieldCount> TimeFields{};  // start h, m, s, end h, m, s
-  QPushButton* suiButton1 = nullptr;  // "确定"
-  QPushButton* suiButton2 = nullptr;  // "取消"
-  QPushButton* suiButton3 = nullptr;  // "预览视频"
+  QPushButton* suiButton1 = nullptr;                    // "确定"
+  QPushButton* suiButton2 = nullptr;                    // "取消"
+  QPushButton* suiButton3 = nullptr;                    // "预览视频"
 
   TOptionSettings& settings_;
   IUserPrompts& prompts_;

@@ -20,7 +20,10 @@ namespace {
 // for the key filter.
 bool IsNavigationKey(const QKeyEvent& key) {
   switch (key.key()) {
-    case Qt::Key_Tab: case Qt::Key_Backtab: case Qt::Key_Escape: case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+    case Qt::Key_Delete:
       return true;
     default:
       return key.text().isEmpty() ||

@@ -178,5 +178,6 @@ void TQueueList::PaintRow(int row, const TJobState& job) {
     cell->setData(Qt::BackgroundRole, marked ? QVariant(QColor(QRgb(kFailedGround))) : QVariant());
   }
   item(row, qcStatus)->setIcon(mark);
-  item(row, qcProgress)->setData(kProgressRole, job.Percent < 0 ? QVariant() : QVariant(job.Percent));
+  item(row, qcProgress)
+      ->setData(kProgressRole, job.Percent < 0 ? QVariant() : QVariant(job.Percent));
 }

@@ -65,8 +65,7 @@ QString NotRestoredMessage(const TRestoreResult& result) {
     text += Text("以下源文件已不存在，未能恢复：\n") + Named(result.Gone, kNotRestoredNamedFiles);
   if (!result.Refused.isEmpty()) {
     if (!text.isEmpty()) text += "\n\n";
-    text += Text("以下文件无法再加入转换队列：\n") +
-            Named(result.Refused, kNotRestoredNamedFiles);
+    text += Text("以下文件无法再加入转换队列：\n") + Named(result.Refused, kNotRestoredNamedFiles);
   }
   return text;
 }
@@ -74,8 +73,8 @@ QString NotRestoredMessage(const TRestoreResult& result) {
 }  // namespace
 
 QString RestoreQuestion(const std::vector<TJournalRow>& rows) {
-  QString text = Text("上次运行没有正常结束，转换队列中有 %1 个文件尚未转换完成：\n")
-                     .arg(int(rows.size()));
+  QString text =
+      Text("上次运行没有正常结束，转换队列中有 %1 个文件尚未转换完成：\n").arg(int(rows.size()));
   const int named = std::min<int>(int(rows.size()), kRestoreNamedRows);
   for (int i = 0; i < named; ++i)
     text += '\n' + FileNamePart(rows[std::size_t(i)].Settings.SourceFileName);

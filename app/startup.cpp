@@ -57,7 +57,8 @@ void InstallUserInterfaceHandOver() {
   SetUserInterfaceThread(std::this_thread::get_id());
   SetUserInterfaceHandOver([](const TUserInterfaceWork& serve) {
     // Posted, never waited for here: the worker waits for its own work.
-    QMetaObject::invokeMethod(qApp, [serve] { serve(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [serve] { serve(); }, Qt::QueuedConnection);
   });
 }
 
@@ -104,7 +105,8 @@ int RunProgram(QApplication& app, const QStringList& files,
       TQueueJournal::Open(WritableAppFolder().toStdString() + std::string(kJournalFileName)));
   main->show();
   QTimer::singleShot(0, main, [main, files, &signalled] {
-    GuardedCall([&] { OfferJournalRows(*main, RealUserPrompts(), [&] { return signalled != 0; }); });
+    GuardedCall(
+        [&] { OfferJournalRows(*main, RealUserPrompts(), [&] { return signalled != 0; }); });
     if (!files.isEmpty() && !signalled) GuardedCall([&] { main->AddFiles(files); });
   });
   int status = app.exec();

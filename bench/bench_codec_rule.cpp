@@ -29,7 +29,7 @@ namespace {
 struct TArguments {
   int Rounds = 3;
   double TargetSeconds = 0.6;  // of one measurement with one thread
-  std::string Only;  // one codec name, else all
+  std::string Only;            // one codec name, else all
 };
 
 TArguments Parse(int argc, char** argv) {
@@ -51,9 +51,9 @@ constexpr TSize kH263Size = {352, 288, 80};  // h263 takes only its standard siz
 
 enum TRole { rlVideoEncoder, rlVideoDecoder, rlAudioEncoder };
 struct TCodecRow {
-  const char* Name;      // encoder or decoder name
+  const char* Name;  // encoder or decoder name
   TRole Role;
-  const char* Source;    // decoders: the encoder that makes their input
+  const char* Source;  // decoders: the encoder that makes their input
 };
 constexpr TCodecRow kCodecs[] = {
     {"h264", rlVideoDecoder, "libx264"},
@@ -73,9 +73,7 @@ constexpr TCodecRow kCodecs[] = {
     {"mp2", rlAudioEncoder, nullptr},
 };
 
-const char* RoleName(TRole role) {
-  return role == rlVideoDecoder ? "decoder" : "encoder";
-}
+const char* RoleName(TRole role) { return role == rlVideoDecoder ? "decoder" : "encoder"; }
 
 std::string SettingName(const TThreadSetting& s) {
   if (s.Count == 1) return "1";
@@ -118,8 +116,7 @@ struct TRowFigures {
 
 // Runs every setting `rounds` times, alternating, and prints one line each.
 void MeasureRow(const TArguments& a, const TCodecRow& row, const std::string& size,
-                const std::vector<TThreadSetting>& settings, const TMeasure& measure,
-                int amount) {
+                const std::vector<TThreadSetting>& settings, const TMeasure& measure, int amount) {
   amount = Calibrate(a, measure, amount);
   std::vector<TRowFigures> figures(settings.size());
   for (int r = 0; r < a.Rounds; ++r)
@@ -153,10 +150,13 @@ void MeasureCodec(const TArguments& a, const TCodecRow& row) {
   for (const TThreadSetting& s : ThreadSettingsOf(row.Name, encoder)) settings.push_back(s);
 
   if (row.Role == rlAudioEncoder) {
-    MeasureRow(a, row, "48k 2ch", settings, [&](const TThreadSetting& s, int seconds) {
-      double realTime = 0;
-      return TimeAudioEncoder(row.Name, seconds, s, realTime);
-    }, 5);
+    MeasureRow(
+        a, row, "48k 2ch", settings,
+        [&](const TThreadSetting& s, int seconds) {
+          double realTime = 0;
+          return TimeAudioEncoder(row.Name, seconds, s, realTime);
+        },
+        5);
     return;
   }
   std::vector<TSize> sizes(std::begin(kSizes), std::end(kSizes));
@@ -165,15 +165,21 @@ void MeasureCodec(const TArguments& a, const TCodecRow& row) {
     const std::vector<TFramePtr> pictures = MakePictures(size.Width, size.Height, 25);
     const std::string sizeText = std::to_string(size.Width) + "x" + std::to_string(size.Height);
     if (row.Role == rlVideoEncoder) {
-      MeasureRow(a, row, sizeText, settings, [&](const TThreadSetting& s, int frames) {
-        return TimeVideoEncoder(row.Name, pictures, frames, s);
-      }, size.Frames);
+      MeasureRow(
+          a, row, sizeText, settings,
+          [&](const TThreadSetting& s, int frames) {
+            return TimeVideoEncoder(row.Name, pictures, frames, s);
+          },
+          size.Frames);
     } else {
       // Two seconds of pictures, decoded as often as the target time needs.
       const std::vector<TPacketPtr> packets = EncodeClip(row.Source, pictures, 50);
-      MeasureRow(a, row, sizeText, settings, [&](const TThreadSetting& s, int repeats) {
-        return TimeVideoDecoder(row.Name, packets, repeats, s);
-      }, 1);
+      MeasureRow(
+          a, row, sizeText, settings,
+          [&](const TThreadSetting& s, int repeats) {
+            return TimeVideoDecoder(row.Name, packets, repeats, s);
+          },
+          1);
     }
   }
 }
@@ -181,11 +187,12 @@ void MeasureCodec(const TArguments& a, const TCodecRow& row) {
 int Bench(const TArguments& a) {
   EnsureLibrariesLoaded();
   ff.av_log_set_level(AV_LOG_ERROR);
-  std::printf("%u processor cores, %.2f of them free now, load averages %s; median of %d rounds\n"
-              "fps: pictures (audio: encoder frames) a second; speed-up: fps over one "
-              "thread's; cpu/wall: cores kept busy; cpu x: CPU time a frame over one "
-              "thread's; bound: speed-up on idle cores at best, from each thread's CPU time\n",
-              std::thread::hardware_concurrency(), FreeCores(1.0), LoadAverages().c_str(), a.Rounds);
+  std::printf(
+      "%u processor cores, %.2f of them free now, load averages %s; median of %d rounds\n"
+      "fps: pictures (audio: encoder frames) a second; speed-up: fps over one "
+      "thread's; cpu/wall: cores kept busy; cpu x: CPU time a frame over one "
+      "thread's; bound: speed-up on idle cores at best, from each thread's CPU time\n",
+      std::thread::hardware_concurrency(), FreeCores(1.0), LoadAverages().c_str(), a.Rounds);
   std::printf("%-11s %-8s %-10s %-9s %9s %8s %8s %6s %6s\n", "codec", "role", "size", "threads",
               "fps", "speed-up", "cpu/wall", "cpu x", "bound");
   for (const TCodecRow& row : kCodecs)

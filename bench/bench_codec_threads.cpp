@@ -81,13 +81,17 @@ int Bench(const TArguments& a) {
   if (!HasEncoder(a.VideoCodec)) throw std::runtime_error("no encoder " + a.VideoCodec);
   TempDir dir;
   const std::string first = dir.File("a.avi"), second = dir.File("b.avi");
-  const TFixtureSpec spec{.container = "avi", .duration = a.Seconds, .width = 640, .height = 480,
+  const TFixtureSpec spec{.container = "avi",
+                          .duration = a.Seconds,
+                          .width = 640,
+                          .height = 480,
                           .videoBitRate = 1500000};
   MakeMediaFile(spec, first);
   MakeMediaFile(spec, second);
-  std::printf("fixture: %.0f s 640x480 25 fps mpeg4 + mp2 stereo in AVI -> %s 800 kb/s + mp3 "
-              "128 kb/s in AVI; %u processor cores; median of %d\n",
-              a.Seconds, a.VideoCodec.c_str(), ProcessorCores(), a.Runs);
+  std::printf(
+      "fixture: %.0f s 640x480 25 fps mpeg4 + mp2 stereo in AVI -> %s 800 kb/s + mp3 "
+      "128 kb/s in AVI; %u processor cores; median of %d\n",
+      a.Seconds, a.VideoCodec.c_str(), ProcessorCores(), a.Runs);
   std::fflush(stdout);
 
   TQueueRun base;

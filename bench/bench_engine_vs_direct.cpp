@@ -33,8 +33,7 @@ namespace {
 
 // The same settings as TDirectSettings' defaults; the engine's codec
 // threads are 1 unless told otherwise.
-constexpr char kEngineOptions[] =
-    "vcodec=mpeg4\nb=800000\ng=12\nacodec=libmp3lame\nab=128000";
+constexpr char kEngineOptions[] = "vcodec=mpeg4\nb=800000\ng=12\nacodec=libmp3lame\nab=128000";
 
 struct TArguments {
   int Runs = 5;
@@ -84,8 +83,13 @@ int Bench(const TArguments& a) {
   EnsureLibrariesLoaded();
   TempDir dir;
   const std::string source = dir.File("source.avi");
-  const TFixtureSpec spec{.container = "avi", .duration = a.Seconds, .width = 640, .height = 480,
-                          .videoBitRate = 1500000, .audioCodec = "mp2", .sampleRate = 44100,
+  const TFixtureSpec spec{.container = "avi",
+                          .duration = a.Seconds,
+                          .width = 640,
+                          .height = 480,
+                          .videoBitRate = 1500000,
+                          .audioCodec = "mp2",
+                          .sampleRate = 44100,
                           .channels = 2};
   // Made in a child, so that this process stays small for the ones after it.
   MustRun("fixture", [&] {
@@ -102,8 +106,9 @@ int Bench(const TArguments& a) {
     return 0;
   }
 
-  std::printf("fixture: %.0f s 640x480 25 fps mpeg4 1.5 Mb/s + mp2 stereo 44100 Hz in AVI, %ld bytes\n",
-              a.Seconds, FileSize(source));
+  std::printf(
+      "fixture: %.0f s 640x480 25 fps mpeg4 1.5 Mb/s + mp2 stereo 44100 Hz in AVI, %ld bytes\n",
+      a.Seconds, FileSize(source));
   const TChildRun idle = MustRun("idle child", [] { return std::string(); });
   std::vector<double> engineCpu, directCpu, ratios;
   long enginePeak = 0, directPeak = 0;
@@ -123,10 +128,11 @@ int Bench(const TArguments& a) {
     ratios.push_back(eng.CpuSeconds / dir2.CpuSeconds);
     enginePeak = std::max(enginePeak, eng.MaxRssKb);
     directPeak = std::max(directPeak, dir2.MaxRssKb);
-    std::printf("run %d: engine %.3f s cpu (%.3f s wall, %.1f MB peak)   direct %.3f s cpu "
-                "(%.3f s wall, %.1f MB peak)   ratio %.3f\n",
-                r + 1, eng.CpuSeconds, eng.WallSeconds, Mb(eng.MaxRssKb), dir2.CpuSeconds,
-                dir2.WallSeconds, Mb(dir2.MaxRssKb), ratios.back());
+    std::printf(
+        "run %d: engine %.3f s cpu (%.3f s wall, %.1f MB peak)   direct %.3f s cpu "
+        "(%.3f s wall, %.1f MB peak)   ratio %.3f\n",
+        r + 1, eng.CpuSeconds, eng.WallSeconds, Mb(eng.MaxRssKb), dir2.CpuSeconds, dir2.WallSeconds,
+        Mb(dir2.MaxRssKb), ratios.back());
     std::fflush(stdout);
   }
   const double ratio = Median(ratios);
@@ -134,9 +140,10 @@ int Bench(const TArguments& a) {
               Median(directCpu));
   std::printf("median cpu-time ratio engine/direct: %.3f (goal <= 1.05: %s)\n", ratio,
               ratio <= 1.05 ? "met" : "NOT met");
-  std::printf("engine peak memory: %.1f MB (direct %.1f MB; a child that converts nothing: "
-              "%.1f MB)\n",
-              Mb(enginePeak), Mb(directPeak), Mb(idle.MaxRssKb));
+  std::printf(
+      "engine peak memory: %.1f MB (direct %.1f MB; a child that converts nothing: "
+      "%.1f MB)\n",
+      Mb(enginePeak), Mb(directPeak), Mb(idle.MaxRssKb));
   return 0;
 }
 

@@ -58,9 +58,9 @@ struct TSetup {
   int Threads;      // CodecThreadCount / the direct pipeline's Threads; 0 automatic
 };
 constexpr TSetup kSetups[] = {
-    {"single-1", false, true, 1},  {"single-auto", false, true, 0},
+    {"single-1", false, true, 1},    {"single-auto", false, true, 0},
     {"pipeline-1", false, false, 1}, {"pipeline-auto", false, false, 0},
-    {"direct-1", true, false, 1},  {"direct-auto", true, false, 0},
+    {"direct-1", true, false, 1},    {"direct-auto", true, false, 0},
 };
 constexpr int kSetupCount = int(std::size(kSetups));
 
@@ -72,10 +72,10 @@ struct TSamples {
 // A goal on the ratio of two set-ups' medians.
 struct TGoal {
   const char* Text;
-  const char* Over;   // set-up names
+  const char* Over;  // set-up names
   const char* Under;
   enum { Wall, Cpu, Peak } Measure;
-  double Limit;       // the ratio must stay at or below
+  double Limit;  // the ratio must stay at or below
 };
 constexpr TGoal kProfileGoals[] = {
     {"pipeline-1 wall / single-1 wall", "pipeline-1", "single-1", TGoal::Wall, 0.70},
@@ -132,7 +132,7 @@ TChildRun RunSetup(const TPipelineCase& c, const TSetup& s, const std::string& s
 }
 
 double MedianOf(const TSamples& samples, int measure) {
-  return Median(measure == TGoal::Wall ? samples.Wall
+  return Median(measure == TGoal::Wall  ? samples.Wall
                 : measure == TGoal::Cpu ? samples.Cpu
                                         : samples.PeakMb);
 }
@@ -261,20 +261,27 @@ int Bench(const TArguments& a) {
     if (!HasEncoder(name)) throw std::runtime_error(std::string("no encoder ") + name);
   TempDir dir;
   const std::string source = dir.File("source.mp4"), second = dir.File("second.mp4");
-  const TFixtureSpec spec{.container = "mp4", .duration = a.Seconds, .videoCodec = "libx264",
-                          .width = 640, .height = 480, .videoBitRate = 2000000,
-                          .audioCodec = "aac", .sampleRate = 48000, .channels = 2};
+  const TFixtureSpec spec{.container = "mp4",
+                          .duration = a.Seconds,
+                          .videoCodec = "libx264",
+                          .width = 640,
+                          .height = 480,
+                          .videoBitRate = 2000000,
+                          .audioCodec = "aac",
+                          .sampleRate = 48000,
+                          .channels = 2};
   // Made in a child: this process must stay small and without threads.
   MustRun("fixture", [&] {
     MakeMediaFile(spec, source);
     return std::string();
   });
   const TChildRun idle = MustRun("idle child", [] { return std::string(); });
-  std::printf("fixture: %.0f s 640x480 25 fps h264 2 Mb/s + aac stereo 48000 Hz in MP4, %ld "
-              "bytes; median of %d; a child that converts nothing peaks at %.1f MB\n"
-              "%u processor cores, %.2f of them free now, load averages %s\n",
-              a.Seconds, FileSize(source), a.Runs, idle.MaxRssKb / 1024.0, ProcessorCores(),
-              FreeCores(1.0), LoadAverages().c_str());
+  std::printf(
+      "fixture: %.0f s 640x480 25 fps h264 2 Mb/s + aac stereo 48000 Hz in MP4, %ld "
+      "bytes; median of %d; a child that converts nothing peaks at %.1f MB\n"
+      "%u processor cores, %.2f of them free now, load averages %s\n",
+      a.Seconds, FileSize(source), a.Runs, idle.MaxRssKb / 1024.0, ProcessorCores(), FreeCores(1.0),
+      LoadAverages().c_str());
   const std::vector<TPipelineCase> cases = PipelineCases();
   for (const TPipelineCase& c : cases)
     if (a.Case == "all" || a.Case == std::string(1, c.Id)) RunCase(c, a, source, dir.Path());

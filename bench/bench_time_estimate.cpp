@@ -48,15 +48,16 @@ struct TArguments {
 
 TArguments Parse(int argc, char** argv) {
   TArguments a;
-  ParseBenchOptions(argc, argv,
-                    "usage: bench_time_estimate [--runs N] [--scale S] [--simultaneous K] "
-                    "[--samples 0|1] [--record FILE] [--replay FILE]",
-                    {{"--runs", [&](const char* v) { a.Runs = std::max(1, std::atoi(v)); }},
-                     {"--scale", [&](const char* v) { a.Scale = std::max(0.05, std::atof(v)); }},
-                     {"--simultaneous", [&](const char* v) { a.Simultaneous = std::max(1, std::atoi(v)); }},
-                     {"--samples", [&](const char* v) { a.Samples = std::atoi(v) != 0; }},
-                     {"--record", [&](const char* v) { a.Record = v; }},
-                     {"--replay", [&](const char* v) { a.Replay = v; }}});
+  ParseBenchOptions(
+      argc, argv,
+      "usage: bench_time_estimate [--runs N] [--scale S] [--simultaneous K] "
+      "[--samples 0|1] [--record FILE] [--replay FILE]",
+      {{"--runs", [&](const char* v) { a.Runs = std::max(1, std::atoi(v)); }},
+       {"--scale", [&](const char* v) { a.Scale = std::max(0.05, std::atof(v)); }},
+       {"--simultaneous", [&](const char* v) { a.Simultaneous = std::max(1, std::atoi(v)); }},
+       {"--samples", [&](const char* v) { a.Samples = std::atoi(v) != 0; }},
+       {"--record", [&](const char* v) { a.Record = v; }},
+       {"--replay", [&](const char* v) { a.Replay = v; }}});
   return a;
 }
 
@@ -98,13 +99,15 @@ const std::vector<TRowCase>& Rows() {
   static const std::vector<TRowCase> rows = {
       {"h264_640.mp4", Video("mp4", "libx264", 640, 480, 60, "aac"), 15,
        "640x480 H.264 + AAC to H.264 320x240 MP4"},
-      {"mpeg4_320.avi", Video("avi", "mpeg4", 320, 240, 180, "mp2"), 18, "320x240 MPEG-4 + MP2 to FLV"},
+      {"mpeg4_320.avi", Video("avi", "mpeg4", 320, 240, 180, "mp2"), 18,
+       "320x240 MPEG-4 + MP2 to FLV"},
       {"tone.mp3", Sound(240), 29, "MP3 sound to MP3"},
       {"mpeg4_1280.avi", Video("avi", "mpeg4", 1280, 720, 45, "mp2"), 1,
        "1280x720 MPEG-4 + MP2 to AVI (DivX, its own size)"},
       {"h264_640b.mkv", Video("matroska", "libx264", 640, 480, 60, "aac"), 15,
        "640x480 H.264 + AAC to H.264 320x240 MP4"},
-      {"mpeg4_640.avi", Video("avi", "mpeg4", 640, 480, 90, "mp2"), 18, "640x480 MPEG-4 + MP2 to FLV"},
+      {"mpeg4_640.avi", Video("avi", "mpeg4", 640, 480, 90, "mp2"), 18,
+       "640x480 MPEG-4 + MP2 to FLV"},
   };
   return rows;
 }
@@ -160,7 +163,8 @@ struct TTrace {
   std::vector<TTraceEvent> Events;
 };
 
-TTrace RecordRun(const std::vector<std::string>& sources, const std::string& outDir, int simultaneous) {
+TTrace RecordRun(const std::vector<std::string>& sources, const std::string& outDir,
+                 int simultaneous) {
   TConversionQueue queue;
   if (!queue.LoadLibraries()) throw std::runtime_error("the codec libraries do not load");
   TTrace trace;
@@ -173,14 +177,16 @@ TTrace RecordRun(const std::vector<std::string>& sources, const std::string& out
     if (!dialog.Show(outDir, settings) || dialog.Accept(settings))
       throw std::runtime_error("the option dialog refuses " + sources[i]);
     const TAddResult added = queue.Add(settings, TAddRequest{outDir, eoOverwrite, amSeveralFiles});
-    if (added.Outcome != aoAdded) throw std::runtime_error("not added: " + sources[i] + ": " + added.Reason);
+    if (added.Outcome != aoAdded)
+      throw std::runtime_error("not added: " + sources[i] + ": " + added.Reason);
     const std::optional<std::int64_t> us = ReadSourceDurationUs(queue.Component(), sources[i]);
     // Jobs of one profile convert alike only from sources alike: the key
     // adds the source's picture size.
     const TFixtureSpec& source = Rows()[i].Source;
-    const std::string key = std::to_string(settings.ProfileIndex) + "/" +
-                            (source.video ? std::to_string(source.width) + "x" + std::to_string(source.height)
-                                          : std::string("sound"));
+    const std::string key =
+        std::to_string(settings.ProfileIndex) + "/" +
+        (source.video ? std::to_string(source.width) + "x" + std::to_string(source.height)
+                      : std::string("sound"));
     trace.Jobs.push_back({added.JobId, key, us && *us > 0 ? *us / 1000 : 0});
   }
   TEventQueue events;
@@ -205,10 +211,12 @@ TTrace RecordRun(const std::vector<std::string>& sources, const std::string& out
   std::string failure;
   for (bool ended = false; !ended;) {
     const TEvent e = events.Pop();
-    const std::int64_t at = std::chrono::duration_cast<std::chrono::milliseconds>(e.At - start).count();
+    const std::int64_t at =
+        std::chrono::duration_cast<std::chrono::milliseconds>(e.At - start).count();
     static constexpr char kKinds[] = {'s', 'p', 'e', 'r'};
     trace.Events.push_back({kKinds[e.Kind], e.Job, e.ConvertedMs, e.TotalMs, at});
-    if (!e.Failure.empty() && failure.empty()) failure = "job " + std::to_string(e.Job) + ": " + e.Failure;
+    if (!e.Failure.empty() && failure.empty())
+      failure = "job " + std::to_string(e.Job) + ": " + e.Failure;
     ended = e.Kind == TEvent::RunEnded;
   }
   queue.OnJobStarted = nullptr;
@@ -223,12 +231,13 @@ void SaveTraces(const std::vector<TTrace>& traces, const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) throw std::runtime_error("cannot write " + path);
   for (const TTrace& trace : traces) {
-  std::fprintf(f, "simultaneous %d\ncores %d\n", trace.Simultaneous, trace.Cores);
-  for (const TTraceJob& j : trace.Jobs)
-    std::fprintf(f, "job %lld %s %lld\n", (long long)j.Id, j.Profile.c_str(), (long long)j.TotalMs);
-  for (const TTraceEvent& e : trace.Events)
-    std::fprintf(f, "%c %lld %lld %lld %lld\n", e.Kind, (long long)e.Job, (long long)e.ConvertedMs,
-                 (long long)e.TotalMs, (long long)e.AtMs);
+    std::fprintf(f, "simultaneous %d\ncores %d\n", trace.Simultaneous, trace.Cores);
+    for (const TTraceJob& j : trace.Jobs)
+      std::fprintf(f, "job %lld %s %lld\n", (long long)j.Id, j.Profile.c_str(),
+                   (long long)j.TotalMs);
+    for (const TTraceEvent& e : trace.Events)
+      std::fprintf(f, "%c %lld %lld %lld %lld\n", e.Kind, (long long)e.Job,
+                   (long long)e.ConvertedMs, (long long)e.TotalMs, (long long)e.AtMs);
   }
   std::fclose(f);
 }
@@ -264,9 +273,9 @@ std::vector<TTrace> LoadTraces(const std::string& path) {
 }
 
 struct TSample {
-  double AtMs;        // from the start
-  double ShownMs;     // < 0: unknown
-  double Progress;    // converted media over all media of the run, 0..1
+  double AtMs;      // from the start
+  double ShownMs;   // < 0: unknown
+  double Progress;  // converted media over all media of the run, 0..1
 };
 
 struct TRunResult {
@@ -299,7 +308,8 @@ TRunResult Estimate(const TTrace& trace) {
         break;
       case 'p': {
         estimator.JobProgress(e.Job, e.ConvertedMs, e.TotalMs, now);
-        converted[e.Job] = std::min(e.ConvertedMs, totals[e.Job] > 0 ? totals[e.Job] : e.ConvertedMs);
+        converted[e.Job] =
+            std::min(e.ConvertedMs, totals[e.Job] > 0 ? totals[e.Job] : e.ConvertedMs);
         double done = 0;
         for (const auto& [id, c] : converted) done += double(c);
         result.Samples.push_back({double(now), double(estimator.RunRemainingMs(now)),
@@ -367,7 +377,8 @@ int main(int argc, char** argv) {
         const std::string path = dir->File(row.Name);
         MakeMediaFile(spec, path);
         sources.push_back(path);
-        std::printf("  %-16s %6.1f s  profile %2d: %s\n", row.Name, spec.duration, row.Profile, row.What);
+        std::printf("  %-16s %6.1f s  profile %2d: %s\n", row.Name, spec.duration, row.Profile,
+                    row.What);
       }
     }
     std::vector<double> allByProgress, allByWall;
@@ -384,25 +395,29 @@ int main(int argc, char** argv) {
       int unknown = 0, unknownWall = 0;
       const std::vector<double> byProgress = Errors(r, 0.2, false, unknown);
       const std::vector<double> byWall = Errors(r, 0.2, true, unknownWall);
-      std::printf("run %d: %.1f s, %zu reports; jobs (wall s / speed at the end):", run + 1, r.WallMs / 1000,
-                  r.Samples.size());
+      std::printf("run %d: %.1f s, %zu reports; jobs (wall s / speed at the end):", run + 1,
+                  r.WallMs / 1000, r.Samples.size());
       for (const auto& [job, wall] : r.JobWallMs)
         std::printf(" %.1f/%s", wall / 1000, SpeedText(r.JobSpeed.at(job)).c_str());
-      std::printf("\n  from 20 %% progress: median error %.1f %%, 90th percentile %.1f %%, unknown %d of %zu\n",
-                  100 * Median(byProgress), 100 * Percentile(byProgress, 0.9), unknown, byProgress.size());
+      std::printf(
+          "\n  from 20 %% progress: median error %.1f %%, 90th percentile %.1f %%, unknown %d of "
+          "%zu\n",
+          100 * Median(byProgress), 100 * Percentile(byProgress, 0.9), unknown, byProgress.size());
       std::printf("  from 20 %% of the run's time: median error %.1f %%, 90th percentile %.1f %%\n",
                   100 * Median(byWall), 100 * Percentile(byWall, 0.9));
       if (args.Samples)
         for (const TSample& s : r.Samples)
-          std::printf("    at %7.1f s  progress %5.1f %%  shown %7.1f s  actual %7.1f s\n", s.AtMs / 1000,
-                      100 * s.Progress, s.ShownMs / 1000, (r.WallMs - s.AtMs) / 1000);
+          std::printf("    at %7.1f s  progress %5.1f %%  shown %7.1f s  actual %7.1f s\n",
+                      s.AtMs / 1000, 100 * s.Progress, s.ShownMs / 1000,
+                      (r.WallMs - s.AtMs) / 1000);
       allByProgress.insert(allByProgress.end(), byProgress.begin(), byProgress.end());
       allByWall.insert(allByWall.end(), byWall.begin(), byWall.end());
     }
     const double median = Median(allByProgress);
-    std::printf("median error of the run's remaining time from 20 %% progress on: %.1f %% "
-                "(goal <= 15 %%: %s); from 20 %% of the run's time on: %.1f %%\n",
-                100 * median, median <= 0.15 ? "met" : "NOT met", 100 * Median(allByWall));
+    std::printf(
+        "median error of the run's remaining time from 20 %% progress on: %.1f %% "
+        "(goal <= 15 %%: %s); from 20 %% of the run's time on: %.1f %%\n",
+        100 * median, median <= 0.15 ? "met" : "NOT met", 100 * Median(allByWall));
     if (args.Replay.empty()) std::printf("load averages %s\n", LoadAverages().c_str());
     return 0;
   } catch (const std::exception& e) {

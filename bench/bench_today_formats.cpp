@@ -94,8 +94,8 @@ TChildRun MustRun(const std::string& what, const std::function<std::string()>& w
 
 // The own options that decide an encoder's or a muxer's work, where its
 // table has them.
-constexpr const char* kVideoOptionNames[] = {"preset", "crf", "cpu-used", "row-mt",
-                                             "deadline", "tune", "profile", "tile-columns"};
+constexpr const char* kVideoOptionNames[] = {"preset",   "crf",  "cpu-used", "row-mt",
+                                             "deadline", "tune", "profile",  "tile-columns"};
 
 std::string OwnOptions(void* privateData, std::initializer_list<const char*> names) {
   std::string text;
@@ -110,7 +110,6 @@ std::string OwnOptions(void* privateData, std::initializer_list<const char*> nam
   }
   return text;
 }
-
 
 // DescribeCodecs, then the video encoder's own options and tag and the
 // muxer's flags: what a constant-quality encoder's work depends on.
@@ -129,8 +128,8 @@ std::string FullDescription(const AVCodecContext* videoEncoder, const AVCodecCon
     }
   }
   if (muxer)
-    text += "; muxer " + std::string(muxer->oformat->name) +
-            OwnOptions(muxer->priv_data, {"movflags"});
+    text +=
+        "; muxer " + std::string(muxer->oformat->name) + OwnOptions(muxer->priv_data, {"movflags"});
   return text;
 }
 
@@ -230,16 +229,16 @@ std::string EngineConvert(const std::string& source, const std::string& output,
   const AVCodecContext* found[2][2] = {};  // [encoder, decoder][video, audio]
   for (int s = 0; s < MaxStreamsPerFile; ++s)
     for (int side = 0; side < 2; ++side) {
-      const AVCodecContext* c = side == 0 ? task.OutputCodecContext(0, s)
-                                          : task.InputCodecContext(0, s);
+      const AVCodecContext* c =
+          side == 0 ? task.OutputCodecContext(0, s) : task.InputCodecContext(0, s);
       if (!c) continue;
       const int kind = c->codec_type == AVMEDIA_TYPE_VIDEO   ? 0
                        : c->codec_type == AVMEDIA_TYPE_AUDIO ? 1
                                                              : -1;
       if (kind >= 0 && !found[side][kind]) found[side][kind] = c;
     }
-  const std::string description = FullDescription(found[0][0], found[0][1], found[1][0],
-                                                   found[1][1], task.OutputFiles[0]);
+  const std::string description =
+      FullDescription(found[0][0], found[0][1], found[1][0], found[1][1], task.OutputFiles[0]);
   vcl.StartConvert(1);
   std::unique_lock lock(end.Lock);
   end.Changed.wait(lock, [&] { return end.Ended; });
@@ -330,9 +329,9 @@ struct TStreamSummary {
 
 struct TFileSummary {
   std::vector<TStreamSummary> Streams;
-  std::string Picture;   // "640x480 yuv420p"
-  std::string Layout;    // MP4: where the index lies
-  std::string Encoder;   // the settings x264 and x265 write into the stream
+  std::string Picture;  // "640x480 yuv420p"
+  std::string Layout;   // MP4: where the index lies
+  std::string Encoder;  // the settings x264 and x265 write into the stream
 };
 
 std::string Serialize(const TFileSummary& f) {
@@ -478,15 +477,15 @@ std::string EncoderTextDifferences(const std::string& text, const std::string& r
     }
     return list;
   };
-  static const std::string kThreadKeys[] = {"threads", "lookahead_threads", "sliced_threads",
-                                            "numa-pools", "frame-threads", "pools"};
+  static const std::string kThreadKeys[] = {"threads",    "lookahead_threads", "sliced_threads",
+                                            "numa-pools", "frame-threads",     "pools"};
   const auto mine = tokens(text), theirs = tokens(reference);
   std::string out;
   for (const auto& [key, value] : mine) {
     if (std::find(std::begin(kThreadKeys), std::end(kThreadKeys), key) != std::end(kThreadKeys))
       continue;
-    auto it = std::find_if(theirs.begin(), theirs.end(),
-                           [&](const auto& p) { return p.first == key; });
+    auto it =
+        std::find_if(theirs.begin(), theirs.end(), [&](const auto& p) { return p.first == key; });
     if (it == theirs.end())
       out += " " + key + (value.empty() ? "" : "=" + value) + " (none)";
     else if (it->second != value)
@@ -516,8 +515,7 @@ struct TSamples {
 // the other set-ups are left out first.
 std::vector<TSamples> RunRounds(std::vector<TSetup>& setups, const TArguments& a,
                                 const std::string& folder) {
-  if (!a.Only.empty())
-    std::erase_if(setups, [&](const TSetup& s) { return s.Name != a.Only; });
+  if (!a.Only.empty()) std::erase_if(setups, [&](const TSetup& s) { return s.Name != a.Only; });
   const int runs = a.Runs;
   std::vector<TSamples> samples(setups.size());
   const int n = int(setups.size());
@@ -568,8 +566,8 @@ void PrintOutputs(const std::vector<TSetup>& setups, const std::vector<TSamples>
       std::printf("    its encoder's settings: %s\n", f.Encoder.c_str());
     } else {
       const std::string differences = EncoderTextDifferences(f.Encoder, reference);
-      std::printf("    encoder settings beside %s's (threads aside): %s\n",
-                  setups[0].Name.c_str(), differences.empty() ? "the same" : differences.c_str());
+      std::printf("    encoder settings beside %s's (threads aside): %s\n", setups[0].Name.c_str(),
+                  differences.empty() ? "the same" : differences.c_str());
     }
   }
 }
@@ -596,9 +594,7 @@ void Goal(const char* text, const std::vector<TSetup>& setups, const std::vector
     std::printf("  %-48s skipped: %s\n", text, missing.empty() ? "not run" : missing.c_str());
     return;
   }
-  auto median = [&](int i) {
-    return Median(Measured(samples[std::size_t(i)], measure));
-  };
+  auto median = [&](int i) { return Median(Measured(samples[std::size_t(i)], measure)); };
   const double ratio = median(u) > 0 ? median(o) / median(u) : 0;
   std::printf("  %-48s %.3f (goal <= %.2f: %s)\n", text, ratio, limit,
               ratio <= limit ? "met" : "NOT met");
@@ -606,13 +602,11 @@ void Goal(const char* text, const std::vector<TSetup>& setups, const std::vector
 
 // The same ratio without a goal, when both set-ups ran.
 void Ratio(const char* text, const std::vector<TSetup>& setups,
-           const std::vector<TSamples>& samples, const std::string& over,
-           const std::string& under, TMeasure measure) {
+           const std::vector<TSamples>& samples, const std::string& over, const std::string& under,
+           TMeasure measure) {
   const int o = IndexOf(setups, over), u = IndexOf(setups, under);
   if (o < 0 || u < 0) return;
-  auto median = [&](int i) {
-    return Median(Measured(samples[std::size_t(i)], measure));
-  };
+  auto median = [&](int i) { return Median(Measured(samples[std::size_t(i)], measure)); };
   std::printf("  %-48s %.3f (no goal)\n", text, median(u) > 0 ? median(o) / median(u) : 0);
 }
 
@@ -641,8 +635,7 @@ TSetup EngineSetup(const std::string& name, const std::string& source, int profi
 }
 
 // The direct pipeline with `threads` for every codec (TDirectSettings::Threads).
-TSetup DirectSetup(const std::string& name, const std::string& source, int profile,
-                   int threads) {
+TSetup DirectSetup(const std::string& name, const std::string& source, int profile, int threads) {
   TDirectSettings settings = DirectFor(ProfileRecord(profile));
   settings.Threads = threads;
   return {name,
@@ -677,14 +670,37 @@ struct TSource {
 std::vector<std::string> HandBrakeArgs(const TSource& source, const std::string& output,
                                        const std::string& format,
                                        const std::vector<std::string>& encoder) {
-  std::vector<std::string> args = {"HandBrakeCLI", "-i", source.Path, "-o", output, "-f", format,
-                                   "--min-duration", "0", "-a", "1", "--no-markers",
-                                   "--crop", "0:0:0:0", "-w", std::to_string(source.Width), "-l",
-                                   std::to_string(source.Height), "--non-anamorphic",
-                                   "--no-deinterlace", "--no-bwdif", "--no-decomb",
-                                   "--no-comb-detect", "--no-detelecine", "--no-hqdn3d",
-                                   "--no-nlmeans", "--no-chroma-smooth", "--no-unsharp",
-                                   "--no-lapsharp", "--no-deblock", "--no-grayscale"};
+  std::vector<std::string> args = {"HandBrakeCLI",
+                                   "-i",
+                                   source.Path,
+                                   "-o",
+                                   output,
+                                   "-f",
+                                   format,
+                                   "--min-duration",
+                                   "0",
+                                   "-a",
+                                   "1",
+                                   "--no-markers",
+                                   "--crop",
+                                   "0:0:0:0",
+                                   "-w",
+                                   std::to_string(source.Width),
+                                   "-l",
+                                   std::to_string(source.Height),
+                                   "--non-anamorphic",
+                                   "--no-deinterlace",
+                                   "--no-bwdif",
+                                   "--no-decomb",
+                                   "--no-comb-detect",
+                                   "--no-detelecine",
+                                   "--no-hqdn3d",
+                                   "--no-nlmeans",
+                                   "--no-chroma-smooth",
+                                   "--no-unsharp",
+                                   "--no-lapsharp",
+                                   "--no-deblock",
+                                   "--no-grayscale"};
   args.insert(args.end(), encoder.begin(), encoder.end());
   return args;
 }
@@ -716,8 +732,8 @@ std::string GstAacEncoder(std::string& why) {
     why = "gst-launch-1.0 not installed";
     return "";
   }
-  for (const char* element : {"qtdemux", "h264parse", "avdec_h264", "aacparse", "avdec_aac",
-                              "x264enc", "mp4mux"})
+  for (const char* element :
+       {"qtdemux", "h264parse", "avdec_h264", "aacparse", "avdec_aac", "x264enc", "mp4mux"})
     if (!GstElement(element)) {
       why = std::string("GStreamer element ") + element + " not installed";
       return "";
@@ -748,12 +764,22 @@ void PartH264(const TArguments& a, const TSource& source, const std::string& tit
     // seconds of pictures, and bounded queues then fill with sound and
     // stall the demuxer.
     setups.push_back(ProgramSetup("gstreamer", ".mp4", [=](const std::string& output) {
-      const std::vector<std::string> queue = {"!", "queue", "max-size-buffers=0",
-                                              "max-size-bytes=0", "max-size-time=0", "!"};
-      std::vector<std::string> args = {"gst-launch-1.0", "-q", "filesrc",
-                                       "location=" + source.Path, "!", "qtdemux", "name=d",
-                                       "mp4mux", "name=m", "faststart=true", "!", "filesink",
-                                       "location=" + output, "d.video_0"};
+      const std::vector<std::string> queue = {
+          "!", "queue", "max-size-buffers=0", "max-size-bytes=0", "max-size-time=0", "!"};
+      std::vector<std::string> args = {"gst-launch-1.0",
+                                       "-q",
+                                       "filesrc",
+                                       "location=" + source.Path,
+                                       "!",
+                                       "qtdemux",
+                                       "name=d",
+                                       "mp4mux",
+                                       "name=m",
+                                       "faststart=true",
+                                       "!",
+                                       "filesink",
+                                       "location=" + output,
+                                       "d.video_0"};
       auto add = [&](std::initializer_list<std::string> parts) {
         args.insert(args.end(), parts.begin(), parts.end());
       };
@@ -777,10 +803,27 @@ void PartH264(const TArguments& a, const TSource& source, const std::string& tit
   if (Installed("HandBrakeCLI")) {
     setups.push_back(ProgramSetup("handbrake", ".mp4", [=](const std::string& output) {
       return HandBrakeArgs(source, output, "av_mp4",
-                           {"-O", "-e", "x264", "--encoder-preset", "medium", "--encoder-profile",
-                            "auto", "--encoder-level", "auto", "-q", "23", "-x",
-                            "keyint=250:min-keyint=25", "-E", "av_aac", "-B", "128", "-6",
-                            "stereo", "-R", "auto"});
+                           {"-O",
+                            "-e",
+                            "x264",
+                            "--encoder-preset",
+                            "medium",
+                            "--encoder-profile",
+                            "auto",
+                            "--encoder-level",
+                            "auto",
+                            "-q",
+                            "23",
+                            "-x",
+                            "keyint=250:min-keyint=25",
+                            "-E",
+                            "av_aac",
+                            "-B",
+                            "128",
+                            "-6",
+                            "stereo",
+                            "-R",
+                            "auto"});
     }));
   } else {
     hbMissing = "HandBrakeCLI not installed";
@@ -808,27 +851,33 @@ void PartH264(const TArguments& a, const TSource& source, const std::string& tit
 struct TModernCase {
   int Profile;
   const char* Title;
-  const char* Format;  // HandBrake's container
+  const char* Format;                  // HandBrake's container
   std::vector<std::string> HandBrake;  // encoder, speed, quality, audio
-  const char* Unequal;  // what could not be made the same
+  const char* Unequal;                 // what could not be made the same
 };
 
 void PartModern(const TArguments& a, const TSource& source, const std::string& folder) {
   const std::vector<TModernCase> cases = {
-      {39, "H.265 MP4: libx265 preset fast crf 26, AAC 128 kb/s, hvc1, index first", "av_mp4",
+      {39,
+       "H.265 MP4: libx265 preset fast crf 26, AAC 128 kb/s, hvc1, index first",
+       "av_mp4",
        {"-O", "-e", "x265", "--encoder-preset", "fast", "--encoder-profile", "auto",
         "--encoder-level", "auto", "-q", "26", "-E", "av_aac", "-B", "128", "-6", "stereo", "-R",
         "auto"},
        "HandBrake tags the colours (BT.601) and gives x265 the frame rate it measured; x265's "
        "other settings are compared below"},
-      {40, "WebM: libvpx-vp9 cpu-used 4 row-mt crf 31, Opus 96 kb/s 48 kHz", "av_webm",
+      {40,
+       "WebM: libvpx-vp9 cpu-used 4 row-mt crf 31, Opus 96 kb/s 48 kHz",
+       "av_webm",
        {"-e", "VP9", "-q", "31", "-x", "cpu-used=4:row-mt=1", "-E", "opus", "-B", "96", "-6",
         "stereo", "-R", "48"},
        "HandBrake runs VP9 constant quality as crf with a bit-rate ceiling of width x height x "
        "frame rate (libvpx's constrained quality); the engine gives crf without a bit rate "
        "(libvpx's constant quality), so the sizes are not comparable; key frames at libvpx's "
        "default interval against HandBrake's 10 s; cpu-used and row-mt given to both"},
-      {41, "AV1 MKV: libsvtav1 preset 8 crf 35, Opus 96 kb/s 48 kHz", "av_mkv",
+      {41,
+       "AV1 MKV: libsvtav1 preset 8 crf 35, Opus 96 kb/s 48 kHz",
+       "av_mkv",
        {"-e", "svt_av1", "--encoder-preset", "8", "-q", "35", "-E", "opus", "-B", "96", "-6",
         "stereo", "-R", "48"},
        "key frames at SVT-AV1's default interval (the engine gives none) against HandBrake's "
@@ -877,8 +926,9 @@ void PartModern(const TArguments& a, const TSource& source, const std::string& f
 // ---- Part 3: re-wrapping ------------------------------------------------------
 
 void PartRewrap(const TArguments& a, const TSource& source, const std::string& folder) {
-  std::printf("\npart 3: profile 43 (re-wrap into MKV) against profile 42 (H.264 MP4), "
-              "same source\n");
+  std::printf(
+      "\npart 3: profile 43 (re-wrap into MKV) against profile 42 (H.264 MP4), "
+      "same source\n");
   const TOutputOptions record = ProfileRecord(43);
   std::printf("  record: video %s, audio %s, lines [%s]\n", record.VideoCodec.c_str(),
               record.AudioCodec.c_str(), Lines(record).c_str());
@@ -900,13 +950,14 @@ void PartRewrap(const TArguments& a, const TSource& source, const std::string& f
       continue;
     }
     const TStreamSummary &s = in.Streams[i], &o = out.Streams[i];
-    const bool equal = s.Codec == o.Codec && s.Packets == o.Packets && s.Bytes == o.Bytes &&
-                       s.Hash == o.Hash;
+    const bool equal =
+        s.Codec == o.Codec && s.Packets == o.Packets && s.Bytes == o.Bytes && s.Hash == o.Hash;
     allEqual = allEqual && equal;
-    std::printf("  stream %zu %s %s: %ld packets %lld B hash %016llx / %ld packets %lld B hash "
-                "%016llx: %s\n",
-                i, s.Kind.c_str(), s.Codec.c_str(), s.Packets, s.Bytes, (unsigned long long)s.Hash,
-                o.Packets, o.Bytes, (unsigned long long)o.Hash, equal ? "equal" : "DIFFERENT");
+    std::printf(
+        "  stream %zu %s %s: %ld packets %lld B hash %016llx / %ld packets %lld B hash "
+        "%016llx: %s\n",
+        i, s.Kind.c_str(), s.Codec.c_str(), s.Packets, s.Bytes, (unsigned long long)s.Hash,
+        o.Packets, o.Bytes, (unsigned long long)o.Hash, equal ? "equal" : "DIFFERENT");
   }
   std::printf("  %-48s %s\n", "every stream bit-exact", allEqual ? "met" : "NOT met");
   std::fflush(stdout);
@@ -922,9 +973,15 @@ int Bench(const TArguments& a) {
   TempDir dir;
   const bool hd = a.Part == "all" || a.Part == "1";
   const TSource sd{dir.File("source.mp4"), 640, 480}, full{dir.File("source-hd.mp4"), 1920, 1080};
-  const TFixtureSpec sdSpec{.container = "mp4", .duration = a.Seconds, .videoCodec = "libx264",
-                            .width = 640, .height = 480, .videoBitRate = 2000000,
-                            .audioCodec = "aac", .sampleRate = 48000, .channels = 2};
+  const TFixtureSpec sdSpec{.container = "mp4",
+                            .duration = a.Seconds,
+                            .videoCodec = "libx264",
+                            .width = 640,
+                            .height = 480,
+                            .videoBitRate = 2000000,
+                            .audioCodec = "aac",
+                            .sampleRate = 48000,
+                            .channels = 2};
   TFixtureSpec hdSpec = sdSpec;
   hdSpec.duration = a.HdSeconds;
   hdSpec.width = 1920;
@@ -937,16 +994,18 @@ int Bench(const TArguments& a) {
     return std::string();
   });
   const TChildRun idle = MustRun("idle child", [] { return std::string(); });
-  std::printf("fixtures: %.0f s 640x480 25 fps h264 2 Mb/s + aac stereo 48000 Hz in MP4 (%ld "
-              "bytes)",
-              a.Seconds, FileSize(sd.Path));
-  if (hd) std::printf("; %.0f s 1920x1080 the same at 8 Mb/s (%ld bytes)", a.HdSeconds,
-                      FileSize(full.Path));
-  std::printf("\nmedian of %d; a child that converts nothing peaks at %.1f MB; the other "
-              "programs' times include their start\n"
-              "%u processor cores, %.2f of them free now, load averages %s\n",
-              a.Runs, idle.MaxRssKb / 1024.0, ProcessorCores(), FreeCores(1.0),
-              LoadAverages().c_str());
+  std::printf(
+      "fixtures: %.0f s 640x480 25 fps h264 2 Mb/s + aac stereo 48000 Hz in MP4 (%ld "
+      "bytes)",
+      a.Seconds, FileSize(sd.Path));
+  if (hd)
+    std::printf("; %.0f s 1920x1080 the same at 8 Mb/s (%ld bytes)", a.HdSeconds,
+                FileSize(full.Path));
+  std::printf(
+      "\nmedian of %d; a child that converts nothing peaks at %.1f MB; the other "
+      "programs' times include their start\n"
+      "%u processor cores, %.2f of them free now, load averages %s\n",
+      a.Runs, idle.MaxRssKb / 1024.0, ProcessorCores(), FreeCores(1.0), LoadAverages().c_str());
   if (a.Part == "all" || a.Part == "1") {
     const std::string sdDir = dir.File("h264-sd"), hdDir = dir.File("h264-hd");
     mkdir(sdDir.c_str(), 0700);

@@ -119,7 +119,8 @@ std::vector<TFramePtr> MakePictures(int width, int height, int count) {
   for (int y = 0; y < sceneH; ++y)
     for (int x = 0; x < sceneW; ++x) {
       seed = seed * 1664525u + 1013904223u;
-      const double wave = 60 * std::sin(x * 0.045) * std::cos(y * 0.035) + 30 * std::sin((x + y) * 0.11);
+      const double wave =
+          60 * std::sin(x * 0.045) * std::cos(y * 0.035) + 30 * std::sin((x + y) * 0.11);
       scene[std::size_t(y) * sceneW + x] = Clamp(128 + int(wave) + int(seed >> 28) - 8);
     }
   std::vector<TFramePtr> pictures;
@@ -135,7 +136,8 @@ std::vector<TFramePtr> MakePictures(int width, int height, int count) {
         f->data[0][y * f->linesize[0] + x] = scene[std::size_t(y + panY) * sceneW + x + panX];
     const int boxX = (i * 8) % std::max(1, width - width / 5), boxY = height / 3;
     for (int y = boxY; y < boxY + height / 5 && y < height; ++y)
-      for (int x = boxX; x < boxX + width / 5 && x < width; ++x) f->data[0][y * f->linesize[0] + x] = 235;
+      for (int x = boxX; x < boxX + width / 5 && x < width; ++x)
+        f->data[0][y * f->linesize[0] + x] = 235;
     for (int p = 1; p < 3; ++p)
       for (int y = 0; y < height / 2; ++y)
         for (int x = 0; x < width / 2; ++x)
@@ -232,12 +234,16 @@ TSpeed TimeAudioEncoder(const std::string& encoder, double seconds, TThreadSetti
         std::uint8_t* data = f->extended_data[planar ? ch : 0];
         switch (c->sample_fmt) {
           case AV_SAMPLE_FMT_FLTP:
-          case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(data)[index] = float(v); break;
+          case AV_SAMPLE_FMT_FLT:
+            reinterpret_cast<float*>(data)[index] = float(v);
+            break;
           case AV_SAMPLE_FMT_S32P:
           case AV_SAMPLE_FMT_S32:
             reinterpret_cast<std::int32_t*>(data)[index] = std::int32_t(v * 2147483647.0);
             break;
-          default: reinterpret_cast<std::int16_t*>(data)[index] = std::int16_t(v * 32767); break;
+          default:
+            reinterpret_cast<std::int16_t*>(data)[index] = std::int16_t(v * 32767);
+            break;
         }
       }
     sound.push_back(std::move(f));

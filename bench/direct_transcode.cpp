@@ -77,8 +77,8 @@ void SetUpVideo(TPipeline& p, const TDirectSettings& s) {
   if (rate.num <= 0 || rate.den <= 0) rate = {25, 1};
   enc->width = s.Width > 0 ? s.Width : dec->width;
   enc->height = s.Height > 0 ? s.Height : dec->height;
-  enc->sample_aspect_ratio = dec->sample_aspect_ratio.num ? dec->sample_aspect_ratio
-                                                          : AVRational{1, 1};
+  enc->sample_aspect_ratio =
+      dec->sample_aspect_ratio.num ? dec->sample_aspect_ratio : AVRational{1, 1};
   // The decoder's format when the encoder takes it, else the encoder's first.
   enc->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : dec->pix_fmt;
   for (const AVPixelFormat* f = codec->pix_fmts; f && *f != AV_PIX_FMT_NONE; ++f)
@@ -101,10 +101,10 @@ void SetUpVideo(TPipeline& p, const TDirectSettings& s) {
   v.Output = AddStream(p, v);
   if (dec->pix_fmt == enc->pix_fmt && dec->width == enc->width && dec->height == enc->height)
     return;
-  p.Scaler.reset(Need(ff.sws_getContext(dec->width, dec->height, dec->pix_fmt, enc->width,
-                                        enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr,
-                                        nullptr, nullptr),
-                      "scaler"));
+  p.Scaler.reset(
+      Need(ff.sws_getContext(dec->width, dec->height, dec->pix_fmt, enc->width, enc->height,
+                             enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr),
+           "scaler"));
   p.Scaled.reset(Need(ff.av_frame_alloc(), "frame"));
 }
 
@@ -129,10 +129,10 @@ void SetUpAudio(TPipeline& p, const TDirectSettings& s) {
   a.Output = AddStream(p, a);
 
   SwrContext* swr = nullptr;
-  Check(ff.swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
-                               &a.Decoder->ch_layout, dec->sample_fmt, dec->sample_rate, 0,
-                               nullptr),
-        "resampler");
+  Check(
+      ff.swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
+                             &a.Decoder->ch_layout, dec->sample_fmt, dec->sample_rate, 0, nullptr),
+      "resampler");
   p.Resampler.reset(swr);
   Check(ff.swr_init(swr), "resampler init");
   p.Fifo.reset(Need(ff.av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels,
@@ -150,8 +150,9 @@ void Open(TPipeline& p, const std::string& input, const std::string& output,
   Check(ff.avformat_find_stream_info(ic, nullptr), "stream info");
   for (unsigned i = 0; i < ic->nb_streams; ++i) {
     const AVMediaType type = ic->streams[i]->codecpar->codec_type;
-    TLane* lane = type == AVMEDIA_TYPE_VIDEO ? &p.Video : type == AVMEDIA_TYPE_AUDIO ? &p.Audio
-                                                                                      : nullptr;
+    TLane* lane = type == AVMEDIA_TYPE_VIDEO   ? &p.Video
+                  : type == AVMEDIA_TYPE_AUDIO ? &p.Audio
+                                               : nullptr;
     if (!lane || lane->Input) continue;
     lane->InputIndex = int(i);
     lane->Input = ic->streams[i];
@@ -259,14 +260,12 @@ void AudioFrame(TPipeline& p, const AVFrame* frame) {
       Check(ff.av_frame_get_buffer(c, 0), "audio frame");
       p.ConvertedCapacity = room;
     }
-    const int got = ff.swr_convert(p.Resampler.get(), c->extended_data, room,
-                                   frame ? const_cast<const uint8_t**>(frame->extended_data)
-                                         : nullptr,
-                                   inSamples);
+    const int got = ff.swr_convert(
+        p.Resampler.get(), c->extended_data, room,
+        frame ? const_cast<const uint8_t**>(frame->extended_data) : nullptr, inSamples);
     Check(got, "resample");
     if (got > 0 &&
-        ff.av_audio_fifo_write(p.Fifo.get(), reinterpret_cast<void**>(c->extended_data), got) <
-            got)
+        ff.av_audio_fifo_write(p.Fifo.get(), reinterpret_cast<void**>(c->extended_data), got) < got)
       throw std::runtime_error("audio fifo write failed");
   }
   EncodeFifo(p, !frame);

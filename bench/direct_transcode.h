@@ -23,7 +23,7 @@ struct TDirectSettings {
   std::int64_t VideoBitRate = 800000;
   // Empty: the encoder's own default (libx264 keeps x264's).
   std::optional<int> GroupSize = 12;
-  int Width = 0;   // 0: the source's size
+  int Width = 0;  // 0: the source's size
   int Height = 0;
   std::string Preset;  // the encoder's "preset" option; empty: not set
   // More of the video encoder's own options ("crf", "cpu-used"), set after

@@ -63,13 +63,13 @@ std::vector<TPipelineCase> PipelineCases() {
   for (TPipelineCase& c : cases) {
     const TDirectSettings& d = c.Direct;
     char title[200];
-    std::snprintf(title, sizeof(title), "%s %lld kb/s%s + %s %lld kb/s%s in %s",
-                  d.VideoEncoder.c_str(), (long long)d.VideoBitRate / 1000,
-                  d.Width ? (" " + std::to_string(d.Width) + "x" + std::to_string(d.Height)).c_str()
-                          : "",
-                  d.AudioEncoder.c_str(), (long long)d.AudioBitRate / 1000,
-                  d.SampleRate ? (" " + std::to_string(d.SampleRate) + " Hz").c_str() : "",
-                  c.Extension.c_str() + 1);
+    std::snprintf(
+        title, sizeof(title), "%s %lld kb/s%s + %s %lld kb/s%s in %s", d.VideoEncoder.c_str(),
+        (long long)d.VideoBitRate / 1000,
+        d.Width ? (" " + std::to_string(d.Width) + "x" + std::to_string(d.Height)).c_str() : "",
+        d.AudioEncoder.c_str(), (long long)d.AudioBitRate / 1000,
+        d.SampleRate ? (" " + std::to_string(d.SampleRate) + " Hz").c_str() : "",
+        c.Extension.c_str() + 1);
     c.Title = title;
   }
   return cases;

@@ -19,9 +19,9 @@ struct TQueueRun {
   // above (its FileName is each task's own).
   std::optional<TOutputOptions> Output;
   std::string Extension = ".avi";  // of the output files
-  int CodecThreads = 0;   // the component's CodecThreadCount (0: automatic)
-  int TasksAtOnce = 1;    // StartConvert's thread count
-  bool SingleLoop = false;  // the component's SingleLoop
+  int CodecThreads = 0;            // the component's CodecThreadCount (0: automatic)
+  int TasksAtOnce = 1;             // StartConvert's thread count
+  bool SingleLoop = false;         // the component's SingleLoop
 };
 
 struct TQueueTimes {

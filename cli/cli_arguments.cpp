@@ -50,7 +50,8 @@ std::optional<TUsageError> ParseFilters(std::string_view text, TCliRequest& r) {
         r.Filters[m.Filter] = true;
         known = true;
       }
-    if (!known) return TUsageError{"未知的滤镜: " + std::string(name) + " (可用: hflip, vflip, negate)"};
+    if (!known)
+      return TUsageError{"未知的滤镜: " + std::string(name) + " (可用: hflip, vflip, negate)"};
   }
   return std::nullopt;
 }
@@ -85,14 +86,19 @@ std::variant<TCliRequest, TUsageError> ParseProfileForm(const std::vector<std::s
       if (!v) return missing();
       if (profileGiven) return TUsageError{"--profile 只能给出一次"};
       if (!ReadInt(*v, r.Profile) || !FindProfile(r.Profile))
-        return TUsageError{"没有这个转换类型: " + *v + " (1 到 " + std::to_string(ProfileCount()) + ")"};
+        return TUsageError{"没有这个转换类型: " + *v + " (1 到 " + std::to_string(ProfileCount()) +
+                           ")"};
       profileGiven = true;
     } else if (a == "--set") {
       const std::string* v = value();
       if (!v) return missing();
       const std::size_t eq = v->find('=');
       const auto list = eq == std::string::npos ? std::nullopt : ListFromName(v->substr(0, eq));
-      if (!list) return TUsageError{"--set 需要 LIST=ITEM, LIST 为 video-encoder, video-bitrate, resolution, frame-rate, audio-encoder, audio-bitrate, sample-rate, channels, aspect, volume 之一: " + *v};
+      if (!list)
+        return TUsageError{
+            "--set 需要 LIST=ITEM, LIST 为 video-encoder, video-bitrate, resolution, frame-rate, "
+            "audio-encoder, audio-bitrate, sample-rate, channels, aspect, volume 之一: " +
+            *v};
       r.Sets.emplace_back(*list, v->substr(eq + 1));
     } else if (a == "--filters") {
       const std::string* v = value();
@@ -167,8 +173,7 @@ std::variant<TCliRequest, TUsageError> ParseRawForm(const std::vector<std::strin
     }
     if (error) return *error;
   }
-  if (pending.empty() || IsOptionName(pending.back()))
-    return TUsageError{"缺少输出文件"};
+  if (pending.empty() || IsOptionName(pending.back())) return TUsageError{"缺少输出文件"};
   r.Output = pending.back();
   pending.pop_back();
   const auto text = OptionListText(pending);
@@ -212,7 +217,8 @@ std::variant<TCliRequest, TUsageError> ParseArguments(const std::vector<std::str
   } else if (first == "--show-profile") {
     r.Mode = cmShowProfile;
     if (args.size() != 2 || !ReadInt(args[1], r.Profile) || !FindProfile(r.Profile))
-      return TUsageError{"--show-profile 需要一个 1 到 " + std::to_string(ProfileCount()) + " 之间的类型编号"};
+      return TUsageError{"--show-profile 需要一个 1 到 " + std::to_string(ProfileCount()) +
+                         " 之间的类型编号"};
     return r;
   } else if (first == "--info") {
     r.Mode = cmInfo;

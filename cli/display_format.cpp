@@ -153,8 +153,8 @@ std::string ResultTable(const std::vector<TResultRow>& rows) {
   const std::string headers[4] = {"文件", "状态", "输出", "大小"};
   std::vector<std::array<std::string, 4>> cells;
   for (const TResultRow& r : rows)
-    cells.push_back({r.File, r.Status, r.Output.empty() ? "-" : r.Output,
-                     r.Size ? SizeText(*r.Size) : "-"});
+    cells.push_back(
+        {r.File, r.Status, r.Output.empty() ? "-" : r.Output, r.Size ? SizeText(*r.Size) : "-"});
   int widths[4];
   for (int c = 0; c < 4; ++c) {
     widths[c] = DisplayWidth(headers[c]);
@@ -162,7 +162,8 @@ std::string ResultTable(const std::vector<TResultRow>& rows) {
   }
   const auto line = [&](const std::string* texts) {
     std::string text;
-    for (int c = 0; c < 4; ++c) text += (c ? "  " : "") + (c < 3 ? PadToWidth(texts[c], widths[c]) : texts[c]);
+    for (int c = 0; c < 4; ++c)
+      text += (c ? "  " : "") + (c < 3 ? PadToWidth(texts[c], widths[c]) : texts[c]);
     return text + "\n";
   };
   std::string table = line(headers);

@@ -28,10 +28,10 @@ std::optional<int> Percent(std::int64_t currentMs, std::int64_t totalMs);
 
 // One file's progress as the board knows it.
 struct TProgressSnapshot {
-  std::string Name;             // the file's name as shown
-  std::int64_t CurrentMs = 0;   // output converted so far
-  std::int64_t TotalMs = -1;    // output expected; <= 0 unknown
-  std::int64_t ElapsedMs = 0;   // wall time since the file started
+  std::string Name;            // the file's name as shown
+  std::int64_t CurrentMs = 0;  // output converted so far
+  std::int64_t TotalMs = -1;   // output expected; <= 0 unknown
+  std::int64_t ElapsedMs = 0;  // wall time since the file started
   // Speed and remaining time from a smoothed estimate (jobs/time_estimate.h)
   // instead of the average since the start; unset while it does not know.
   bool Estimated = false;
@@ -53,8 +53,8 @@ std::string PlainProgressLine(const TProgressSnapshot& p);
 // One row of the final table.
 struct TResultRow {
   std::string File;
-  std::string Status;  // "完成", "失败", "停止"
-  std::string Output;  // empty: none
+  std::string Status;                // "完成", "失败", "停止"
+  std::string Output;                // empty: none
   std::optional<std::int64_t> Size;  // nullopt: no output file
 };
 // Header "文件 状态 输出 大小", a rule, one line per row; columns aligned by

@@ -24,13 +24,18 @@ struct TFileRow {
 
 std::string RefusalReason(const TAddResult& r, const std::string& source) {
   switch (r.Outcome) {
-    case aoAdded: return {};
+    case aoAdded:
+      return {};
     case aoMissing:
       return r.Reason.empty() ? "文件不存在: " + source : source + ": " + r.Reason;
-    case aoOpenFailed: return r.UserMessage + " (" + r.Reason + ")";
-    case aoOutputRefused: return std::string(kCannotConvertLogPrefix.substr(3)) + r.Reason;
-    case aoNoFreeSlot: return "队列已满";
-    case aoBusy: return "正在转换";
+    case aoOpenFailed:
+      return r.UserMessage + " (" + r.Reason + ")";
+    case aoOutputRefused:
+      return std::string(kCannotConvertLogPrefix.substr(3)) + r.Reason;
+    case aoNoFreeSlot:
+      return "队列已满";
+    case aoBusy:
+      return "正在转换";
   }
   return {};
 }
@@ -103,7 +108,8 @@ int Report(std::vector<TFileRow>& files, const TConversionQueue& queue,
   for (TFileRow& file : files) {
     if (file.Job == kNoJob || !started.Ok)
       file.Board.State = file.Reason.empty() ? rsStopped : rsFailed;
-    if (file.Board.State == rsReady || file.Board.State == rsConverting || file.Board.State == rsPaused)
+    if (file.Board.State == rsReady || file.Board.State == rsConverting ||
+        file.Board.State == rsPaused)
       file.Board.State = rsStopped;
     table.push_back(ResultRowOf(file.Board, file.Argument));
     if (file.Board.State == rsFailed) failures.emplace_back(file.Argument, file.Reason);
@@ -184,8 +190,8 @@ int RunProfileCommand(const TCliRequest& request, TStopSignal& stop) {
       outcome = RunJobs(queue, start, board, BoardRows(queue, batch), stop, started);
     for (const TBoardRow& row : outcome.Rows)
       if (!row.Output.empty()) reserved.push_back(row.Output);
-    const int batchStatus = Report(batch, queue, outcome, started, stop.Signal(),
-                                 request.AcceptIncomplete);
+    const int batchStatus =
+        Report(batch, queue, outcome, started, stop.Signal(), request.AcceptIncomplete);
     if (status == kExitOk || batchStatus > kExitFailed) status = batchStatus;
     queue.Clear();
   }

@@ -82,8 +82,8 @@ void TProgressBoard::Terminated(int task, bool finished, bool exception, const s
   std::lock_guard g(lock_);
   if (task < 0 || task >= int(rows_.size())) return;
   const TRowStatus state = finished ? rsFinished : exception ? rsFailed : rsStopped;
-  EndRow(rows_[task], state, finished && !message.empty(), finished || exception ? message : std::string(),
-         finished);
+  EndRow(rows_[task], state, finished && !message.empty(),
+         finished || exception ? message : std::string(), finished);
   // The component starts the next waiting task when one ends.
   StartNextWaiting(now);
 }
@@ -104,7 +104,8 @@ void TProgressBoard::Show(int task, const TJobState& job, TClock::time_point now
   if (job.Ended && job.Status != rsConverting && job.Status != rsPaused && job.Status != rsReady) {
     row.Output = job.Output;
     const bool incomplete = job.Status == rsFinished && !job.Warning.empty();
-    EndRow(row, job.Status, incomplete, incomplete ? job.Warning : job.Reason, job.Status != rsFailed);
+    EndRow(row, job.Status, incomplete, incomplete ? job.Warning : job.Reason,
+           job.Status != rsFailed);
     return;
   }
   if (job.Started && row.State == rsReady) {
@@ -198,7 +199,8 @@ void TProgressBoard::Tick(TClock::time_point now) {
   for (TBoardRow& row : rows_) {
     if (row.State != rsConverting || !row.Reported) continue;
     if (row.Printed && Since(row.LastPlainLine, now) < options_.PlainIntervalMs) continue;
-    std::fprintf(options_.Out, "%s\n", PlainProgressLine(SnapshotOf(row, Since(row.Started, now))).c_str());
+    std::fprintf(options_.Out, "%s\n",
+                 PlainProgressLine(SnapshotOf(row, Since(row.Started, now))).c_str());
     row.Printed = true;
     row.LastPlainLine = now;
   }

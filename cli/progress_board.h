@@ -27,7 +27,7 @@ struct TBoardRow {
   std::string Output;  // the output file
   TRowStatus State = rsReady;
   bool Incomplete = false;  // finished from an incomplete source
-  std::string Message;  // why it failed, or (Incomplete) what the source lacks
+  std::string Message;      // why it failed, or (Incomplete) what the source lacks
   std::int64_t CurrentMs = 0;
   std::int64_t TotalMs = -1;
   // From the model's estimate (Estimated); < 0 unknown. Without a model the
@@ -47,7 +47,7 @@ std::string BoardStatusText(const TBoardRow& row);
 struct TBoardOptions {
   std::FILE* Out = stdout;
   std::FILE* Err = stderr;
-  bool Terminal = false;  // Out is a terminal: redraw in place
+  bool Terminal = false;         // Out is a terminal: redraw in place
   TLogLevel LogLevel = llError;  // lines above it are not shown
   int PlainIntervalMs = 1000;
 };

@@ -16,7 +16,9 @@ namespace {
 // How often the display is refreshed while the run goes on.
 constexpr int kTickMs = 200;
 
-bool Unended(TRowStatus state) { return state == rsReady || state == rsConverting || state == rsPaused; }
+bool Unended(TRowStatus state) {
+  return state == rsReady || state == rsConverting || state == rsPaused;
+}
 
 // The main thread's inbox of the queue's events: workers post, the main
 // thread applies them to the model between its ticks.
@@ -75,9 +77,8 @@ std::vector<TBoardRow> EndedRows(const TProgressBoard& board) {
 
 }  // namespace
 
-TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
-                      TProgressBoard& board, std::vector<TBoardRow> rows, TStopSignal& stop,
-                      TStartResult& started) {
+TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options, TProgressBoard& board,
+                      std::vector<TBoardRow> rows, TStopSignal& stop, TStartResult& started) {
   TQueueOutcome outcome;
   board.SetRows(std::move(rows));
   std::map<TJobId, int> rowOf;
@@ -97,7 +98,8 @@ TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
   TOwnerInbox inbox(stop);
   bool ended = false;
   model.OnRowChanged = [&](int r) {
-    if (r >= 0 && r < model.RowCount()) board.Show(r, model.JobAt(r), TProgressBoard::TClock::now());
+    if (r >= 0 && r < model.RowCount())
+      board.Show(r, model.JobAt(r), TProgressBoard::TClock::now());
   };
   model.OnRunChanged = [&] { board.ShowRun(model.RunRemainingMs()); };
   model.OnRunEnded = [&](bool, const TRunSummary&) { ended = true; };
@@ -162,7 +164,7 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
     // The reason in Chinese; the engine's own text came through the log.
     const TFailureContext context =
         index < count ? contexts[std::size_t(index)] : TFailureContext{};
-    const std::string shown = exception                 ? UserFailureReason(msg, context)
+    const std::string shown = exception                  ? UserFailureReason(msg, context)
                               : finished && !msg.empty() ? IncompleteSourceWarning(msg)
                                                          : msg;
     board.Terminated(index, finished, exception, shown, TProgressBoard::TClock::now());
@@ -171,7 +173,8 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
   const int threads = std::max(1, std::min(concurrency, count));
   board.RunStarted(threads, TProgressBoard::TClock::now());
   vcl.StartConvert(threads);
-  WaitForRunEnd(board, stop, [&] { return ended.load(); }, [&] { vcl.StopConvert(); });
+  WaitForRunEnd(
+      board, stop, [&] { return ended.load(); }, [&] { vcl.StopConvert(); });
   outcome.Interrupted = stop.Interrupted();
   outcome.Signal = stop.Signal();
   // No event may reach the handlers once their captures are gone.
@@ -211,8 +214,9 @@ void PrintIncompleteNote(const std::vector<TResultRow>& rows, bool acceptIncompl
   if (acceptIncomplete) return;
   for (const TResultRow& row : rows)
     if (row.Status == kIncompleteText) {
-      std::fputs("提示: 有文件的源文件不完整, 它的输出已保留; 用 --accept-incomplete 把它算作完成\n",
-                 stderr);
+      std::fputs(
+          "提示: 有文件的源文件不完整, 它的输出已保留; 用 --accept-incomplete 把它算作完成\n",
+          stderr);
       return;
     }
 }

@@ -41,9 +41,8 @@ TQueueOutcome RunQueue(TFFmpegVCL& vcl, TProgressBoard& board, std::vector<TBoar
 // every started output is closed properly. rows: one per queue row, in row
 // order. A stop signal that came before the run starts nothing; a start the
 // queue refuses is returned in `started` (rows then end as they were).
-TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options,
-                      TProgressBoard& board, std::vector<TBoardRow> rows, TStopSignal& stop,
-                      TStartResult& started);
+TQueueOutcome RunJobs(TConversionQueue& queue, const TStartOptions& options, TProgressBoard& board,
+                      std::vector<TBoardRow> rows, TStopSignal& stop, TStartResult& started);
 
 // A row's table line: its output and the size on disk, when the file exists.
 TResultRow ResultRowOf(const TBoardRow& row, const std::string& file);

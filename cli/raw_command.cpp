@@ -69,8 +69,8 @@ std::string TakeDisableFlags(const std::string& text, TOutputOptions& out) {
 // conversion replaces a file that was there only with --overwrite; a
 // stopped one keeps its partial output under a free name; a failed one
 // leaves nothing.
-void KeepOutput(TBoardRow& row, const std::string& written, const std::string& target,
-                bool replace, bool holdsFrames) {
+void KeepOutput(TBoardRow& row, const std::string& written, const std::string& target, bool replace,
+                bool holdsFrames) {
   row.Output.clear();
   if (written == target) {
     const std::string local = LocalOutputName(target);
@@ -161,8 +161,8 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
   }
   std::error_code ec;
   const bool existed =
-      !outputPath.empty() &&
-      std::filesystem::exists(std::filesystem::symlink_status(std::filesystem::path(outputPath), ec));
+      !outputPath.empty() && std::filesystem::exists(std::filesystem::symlink_status(
+                                 std::filesystem::path(outputPath), ec));
   if (!request.Overwrite && existed)
     return Fail("输出文件已存在: " + request.Output + " (用 --overwrite 覆盖)");
   // Refused before anything opens: the engine would pass over them.
@@ -185,7 +185,8 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
       message = vcl.LastErrorMessage;
     }
     for (std::size_t i = 1; task >= 0 && failed.empty() && i < request.Inputs.size(); ++i)
-      if (!OpenFurtherInput(vcl, task, request.Inputs[i], message)) failed = request.Inputs[i].FileName;
+      if (!OpenFurtherInput(vcl, task, request.Inputs[i], message))
+        failed = request.Inputs[i].FileName;
   }
   if (stop.Interrupted()) return Fail(kStoppedWhileOpening, 128 + stop.Signal());
   if (!failed.empty())
@@ -210,7 +211,8 @@ int RunRawCommand(const TCliRequest& request, TStopSignal& stop) {
   }
 
   std::string name;
-  for (const TRawInput& input : request.Inputs) name += (name.empty() ? "" : " + ") + input.FileName;
+  for (const TRawInput& input : request.Inputs)
+    name += (name.empty() ? "" : " + ") + input.FileName;
   vcl.SetLogLevel(request.LogLevel);
   vcl.SetProgressInterval(250);
   TProgressBoard board({stdout, stderr, isatty(STDOUT_FILENO) != 0, request.LogLevel});

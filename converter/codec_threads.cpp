@@ -48,10 +48,8 @@ struct TThreadRule {
 };
 
 constexpr TThreadRule kRules[] = {
-    {true, AV_CODEC_CAP_FRAME_THREADS, -1},
-    {true, AV_CODEC_CAP_SLICE_THREADS, 640 * 480},
-    {false, AV_CODEC_CAP_OTHER_THREADS, 0},
-    {false, AV_CODEC_CAP_FRAME_THREADS, 0},
+    {true, AV_CODEC_CAP_FRAME_THREADS, -1},         {true, AV_CODEC_CAP_SLICE_THREADS, 640 * 480},
+    {false, AV_CODEC_CAP_OTHER_THREADS, 0},         {false, AV_CODEC_CAP_FRAME_THREADS, 0},
     {false, AV_CODEC_CAP_SLICE_THREADS, 640 * 480},
 };
 

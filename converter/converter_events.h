@@ -14,12 +14,11 @@ using TBeforeHookEvent =
 using TCustomHookEvent = std::function<void(int AIndex, TBitmap& ABitmap, int AFrameNumber,
                                             std::int64_t APTS, bool& AUpdate, bool& AStopHook)>;
 using TLogEvent = std::function<void(int AIndex, TLogLevel ALogLevel, const std::string& AMsg)>;
-using TPreviewBitmapEvent = std::function<void(int AIndex, const TBitmap& ABitmap,
-                                               int AFrameNumber, std::int64_t APTS)>;
+using TPreviewBitmapEvent =
+    std::function<void(int AIndex, const TBitmap& ABitmap, int AFrameNumber, std::int64_t APTS)>;
 using TProgressEvent =
-    std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration,
-                       float AQuality, float ABitRate, std::int64_t ACurrentSize,
-                       int ATotalOutputDuration)>;
+    std::function<void(int AIndex, int AFrameNumber, int AFPS, int ACurrentDuration, float AQuality,
+                       float ABitRate, std::int64_t ACurrentSize, int ATotalOutputDuration)>;
 // AMessage: the error when AException; for a finished task the engine's
 // note that its source was incomplete (TCustomFFmpeg::IncompleteSource),
 // usually empty.

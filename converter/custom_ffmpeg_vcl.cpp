@@ -178,7 +178,9 @@ void TCustomFFmpegVCL::ClearTasks() {
   ThreadMode = false;
 }
 
-AVFormatContext* TCustomFFmpegVCL::InputContext(int index) { return Tasks.Get(index).InputFiles[0].get(); }
+AVFormatContext* TCustomFFmpegVCL::InputContext(int index) {
+  return Tasks.Get(index).InputFiles[0].get();
+}
 
 // ---- Runs ----------------------------------------------------------------
 
@@ -329,7 +331,8 @@ void TCustomFFmpegVCL::DeliverLog(int index, int level, const std::string& text)
 
 void TCustomFFmpegVCL::DoBeforeHook(TCustomFFmpeg& ASender, std::int64_t APTS,
                                     THookAction& AHookAction) {
-  if (TBeforeHookEvent handler = OnBeforeHook.Get()) handler(TaskIndex(&ASender), APTS, AHookAction);
+  if (TBeforeHookEvent handler = OnBeforeHook.Get())
+    handler(TaskIndex(&ASender), APTS, AHookAction);
 }
 
 void TCustomFFmpegVCL::DoCustomHook(TCustomFFmpeg& ASender, TBitmap& ABitmap, int AFrameNumber,
@@ -342,8 +345,8 @@ void TCustomFFmpegVCL::DoLog(TCustomFFmpeg* ASender, int ALogLevel, const std::s
   DeliverLog(TaskIndex(ASender), ALogLevel, AMsg);
 }
 
-void TCustomFFmpegVCL::DoPreviewBitmap(TCustomFFmpeg& ASender, TBitmap& ABitmap,
-                                       int AFrameNumber, std::int64_t APTS) {
+void TCustomFFmpegVCL::DoPreviewBitmap(TCustomFFmpeg& ASender, TBitmap& ABitmap, int AFrameNumber,
+                                       std::int64_t APTS) {
   TPreviewBitmapEvent handler = OnPreviewBitmap.Get();
   if (!handler) return;
   // The values travel with the delivery: workers may hand over at once.

@@ -102,7 +102,7 @@ class TCustomFFmpegVCL : public ILogReceiver {
   // ClaimNext, CountTermination, StopConvert, ShutDown). ThreadMode is set
   // by StartConvert under runLock_ and cleared by ClearTasks without it,
   // between runs.
-  std::atomic<int> NextIndex{-1};     // the next task to start
+  std::atomic<int> NextIndex{-1};  // the next task to start
   std::atomic<bool> ThreadMode{false};
   std::atomic<int> PendingCount{0};   // tasks of the run not started yet
   std::atomic<int> FinishedCount{0};  // tasks of the run that terminated
@@ -159,9 +159,9 @@ class TCustomFFmpegVCL : public ILogReceiver {
   virtual void DoLog(TCustomFFmpeg* ASender, int ALogLevel, const std::string& AMsg);
   virtual void DoPreviewBitmap(TCustomFFmpeg& ASender, TBitmap& ABitmap, int AFrameNumber,
                                std::int64_t APTS);
-  virtual void DoProgress(TCustomFFmpeg& ASender, int AFrameNumber, int AFPS,
-                          int ACurrentDuration, float AQuality, float ABitRate,
-                          std::int64_t ACurrentSize, int ATotalOutputDuration);
+  virtual void DoProgress(TCustomFFmpeg& ASender, int AFrameNumber, int AFPS, int ACurrentDuration,
+                          float AQuality, float ABitRate, std::int64_t ACurrentSize,
+                          int ATotalOutputDuration);
   // ASender null: the run is over.
   virtual void DoTerminate(TCustomFFmpeg* ASender);
 

@@ -11,22 +11,22 @@ class TFFmpegVCL : public TCustomFFmpegVCL {
   ~TFFmpegVCL() override { ShutDown(); }
 
   using TCustomFFmpegVCL::About;
-  using TCustomFFmpegVCL::SetAbout;
-  using TCustomFFmpegVCL::Version;
-  using TCustomFFmpegVCL::LogLevel;
-  using TCustomFFmpegVCL::SetLogLevel;
-  using TCustomFFmpegVCL::Preview;
-  using TCustomFFmpegVCL::SetPreview;
-  using TCustomFFmpegVCL::PreviewBitmap;
-  using TCustomFFmpegVCL::SetPreviewBitmap;
-  using TCustomFFmpegVCL::ProgressInterval;
-  using TCustomFFmpegVCL::SetProgressInterval;
-  using TCustomFFmpegVCL::ThreadPriority;
-  using TCustomFFmpegVCL::SetThreadPriority;
   using TCustomFFmpegVCL::CodecThreadCount;
+  using TCustomFFmpegVCL::LogLevel;
+  using TCustomFFmpegVCL::Preview;
+  using TCustomFFmpegVCL::PreviewBitmap;
+  using TCustomFFmpegVCL::ProgressInterval;
+  using TCustomFFmpegVCL::SetAbout;
   using TCustomFFmpegVCL::SetCodecThreadCount;
-  using TCustomFFmpegVCL::SingleLoop;
+  using TCustomFFmpegVCL::SetLogLevel;
+  using TCustomFFmpegVCL::SetPreview;
+  using TCustomFFmpegVCL::SetPreviewBitmap;
+  using TCustomFFmpegVCL::SetProgressInterval;
   using TCustomFFmpegVCL::SetSingleLoop;
+  using TCustomFFmpegVCL::SetThreadPriority;
+  using TCustomFFmpegVCL::SingleLoop;
+  using TCustomFFmpegVCL::ThreadPriority;
+  using TCustomFFmpegVCL::Version;
 
   using TCustomFFmpegVCL::OnBeforeHook;
   using TCustomFFmpegVCL::OnCustomHook;

@@ -102,8 +102,8 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
     TLogRouting& routing = Routing();
     std::lock_guard listGuard(routing.componentListLock);
     const std::thread::id threadId = std::this_thread::get_id();
-    const std::vector<std::string> lines =
-        routing.logBuffers.Append(threadId, LogContextPrefix(context), FormatLogMessage(format, args));
+    const std::vector<std::string> lines = routing.logBuffers.Append(
+        threadId, LogContextPrefix(context), FormatLogMessage(format, args));
     for (const std::string& line : lines) {
       // A line taken for a warning may fall below the level asked for.
       const int lineLevel = LineLevel(engineLevel, line);

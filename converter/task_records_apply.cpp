@@ -123,9 +123,12 @@ struct TMetadataItem {
 };
 
 constexpr TMetadataItem kMetadataTexts[] = {
-    {"title", &TStreamInfo::Title},     {"author", &TStreamInfo::Author},
-    {"copyright", &TStreamInfo::CopyrightText}, {"comment", &TStreamInfo::Comment},
-    {"album", &TStreamInfo::Album},     {"genre", &TStreamInfo::Genre},
+    {"title", &TStreamInfo::Title},
+    {"author", &TStreamInfo::Author},
+    {"copyright", &TStreamInfo::CopyrightText},
+    {"comment", &TStreamInfo::Comment},
+    {"album", &TStreamInfo::Album},
+    {"genre", &TStreamInfo::Genre},
 };
 
 // Days from 1899-12-30 to 1970-01-01.
@@ -165,7 +168,8 @@ void ApplyOutputFields(TCustomFFmpeg& e, const TOutputOptions& options) {
 
 void ApplyStreamInfo(TCustomFFmpeg& e, const TStreamInfo& info) {
   if (info.Timestamp == 0)
-    e.RecordingTimestamp = LocalDateTimeToUnixSeconds(CurrentLocalDateTime(), StandardTimeSecondsWest());
+    e.RecordingTimestamp =
+        LocalDateTimeToUnixSeconds(CurrentLocalDateTime(), StandardTimeSecondsWest());
   else if (info.Timestamp > 0)
     e.RecordingTimestamp = LocalDateTimeToUnixSeconds(info.Timestamp, StandardTimeSecondsWest());
   if (info.Year > 0) AddMetadata(e, "year", std::to_string(info.Year));
@@ -186,7 +190,8 @@ std::vector<THookTimeRange> ParseHookTimeRanges(const std::string& text) {
     const std::size_t dash = item.find('-');
     const int from = RangeMilliseconds(item.substr(0, dash));
     const int to = dash == std::string::npos ? -1 : RangeMilliseconds(item.substr(dash + 1));
-    if (to >= from && to >= 0) ranges.push_back({std::int64_t(from) * 1000, std::int64_t(to) * 1000});
+    if (to >= from && to >= 0)
+      ranges.push_back({std::int64_t(from) * 1000, std::int64_t(to) * 1000});
   }
   std::stable_sort(ranges.begin(), ranges.end(),
                    [](const THookTimeRange& a, const THookTimeRange& b) { return a.End < b.End; });

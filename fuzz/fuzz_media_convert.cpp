@@ -51,7 +51,8 @@ constexpr TProfile kProfiles[] = {
     {"out.mp4",
      "f=mp4\nvcodec=mpeg4\nb=200000\ns=96x64\nr=25\nacodec=aac\nab=32000\nar=22050\nac=2\n"
      "t=10\nvframes=250\naframes=500\nfs=2000000"},
-    {"out.mp3", "f=mp3\nvn\nacodec=libmp3lame\nab=32000\nar=22050\nac=1\nt=10\naframes=500\nfs=2000000"},
+    {"out.mp3",
+     "f=mp3\nvn\nacodec=libmp3lame\nab=32000\nar=22050\nac=1\nt=10\naframes=500\nfs=2000000"},
 };
 
 // Far past the file size limit plus what the loop writes before it looks
@@ -64,8 +65,8 @@ void DropLibraryLog(void*, int, const char*, va_list) {}
 // stderr, for a look at one input; the libraries' own lines stay dropped.
 bool gShowLog = false;
 
-int gInput = -1;            // the memfd holding the current input
-std::string gInputName;     // its name for the engine: /proc/self/fd/<n>
+int gInput = -1;         // the memfd holding the current input
+std::string gInputName;  // its name for the engine: /proc/self/fd/<n>
 std::filesystem::path gOutputFolder;
 
 void Die(const char* what) {
@@ -118,7 +119,8 @@ void Convert(const TProfile& profile, bool singleLoop) {
   struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     if (gShowLog)
-      std::fprintf(stderr, "%s: %lld bytes\n", profile.fileName, static_cast<long long>(st.st_size));
+      std::fprintf(stderr, "%s: %lld bytes\n", profile.fileName,
+                   static_cast<long long>(st.st_size));
     if (st.st_size > kRunawayBytes) {
       std::fprintf(stderr, "fuzz_media_convert: runaway output: %lld bytes (%s)\n",
                    static_cast<long long>(st.st_size), profile.fileName);
@@ -141,7 +143,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gInput = ::memfd_create("fuzz-input", MFD_CLOEXEC);
   if (gInput < 0) Die("fuzz_media_convert: memfd_create");
   gInputName = "/proc/self/fd/" + std::to_string(gInput);
-  std::string folder = (std::filesystem::temp_directory_path() / "fuzz_media_convert.XXXXXX").string();
+  std::string folder =
+      (std::filesystem::temp_directory_path() / "fuzz_media_convert.XXXXXX").string();
   if (!::mkdtemp(folder.data())) Die("fuzz_media_convert: mkdtemp");
   gOutputFolder = folder;
   // The folder goes when the fuzzer exits normally; a crash leaves it for

@@ -69,8 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   gEngine->Reinitialize();
-  std::string text = WithoutVhookLines(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  std::string text = WithoutVhookLines(std::string_view(reinterpret_cast<const char*>(data), size));
   ApplyPass(text, false);
   ApplyPass(text, true);
   return 0;

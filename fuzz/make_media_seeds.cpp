@@ -29,18 +29,39 @@ const struct {
   const char* name;
   TFixtureSpec spec;
 } kSeeds[] = {
-    {"mp4_h264_aac.mp4", {.container = "mp4", .duration = 0.2, .videoCodec = "libx264", .audioCodec = "aac"}},
+    {"mp4_h264_aac.mp4",
+     {.container = "mp4", .duration = 0.2, .videoCodec = "libx264", .audioCodec = "aac"}},
     {"mp4_mpeg4_aac.mp4", {.container = "mp4", .duration = 0.2, .audioCodec = "aac"}},
-    {"mkv_h264_vorbis.mkv", {.container = "matroska", .duration = 0.2, .videoCodec = "libx264", .audioCodec = "libvorbis", .audioBitRate = 0}},
+    {"mkv_h264_vorbis.mkv",
+     {.container = "matroska",
+      .duration = 0.2,
+      .videoCodec = "libx264",
+      .audioCodec = "libvorbis",
+      .audioBitRate = 0}},
     {"avi_mpeg4_mp3.avi", {.container = "avi", .duration = 0.2, .audioCodec = "libmp3lame"}},
-    {"avi_mjpeg_pcm.avi", {.container = "avi", .duration = 0.12, .videoCodec = "mjpeg", .audioCodec = "pcm_s16le"}},
-    {"flv_flv1_mp3.flv", {.container = "flv", .duration = 0.2, .videoCodec = "flv", .audioCodec = "libmp3lame"}},
+    {"avi_mjpeg_pcm.avi",
+     {.container = "avi", .duration = 0.12, .videoCodec = "mjpeg", .audioCodec = "pcm_s16le"}},
+    {"flv_flv1_mp3.flv",
+     {.container = "flv", .duration = 0.2, .videoCodec = "flv", .audioCodec = "libmp3lame"}},
     {"ts_mpeg2_mp2.ts", {.container = "mpegts", .duration = 0.2, .videoCodec = "mpeg2video"}},
     {"ps_mpeg1_mp2.mpg", {.container = "mpeg", .duration = 0.2, .videoCodec = "mpeg1video"}},
-    {"wav_pcm.wav", {.container = "wav", .duration = 0.1, .video = false, .audioCodec = "pcm_s16le"}},
-    {"mp3_lame.mp3", {.container = "mp3", .duration = 0.2, .video = false, .audioCodec = "libmp3lame"}},
-    {"ogg_theora_vorbis.ogg", {.container = "ogg", .duration = 0.2, .videoCodec = "libtheora", .audioCodec = "libvorbis", .audioBitRate = 0}},
-    {"ogg_opus.ogg", {.container = "ogg", .duration = 0.2, .video = false, .audioCodec = "libopus", .sampleRate = 48000, .audioBitRate = 0}},
+    {"wav_pcm.wav",
+     {.container = "wav", .duration = 0.1, .video = false, .audioCodec = "pcm_s16le"}},
+    {"mp3_lame.mp3",
+     {.container = "mp3", .duration = 0.2, .video = false, .audioCodec = "libmp3lame"}},
+    {"ogg_theora_vorbis.ogg",
+     {.container = "ogg",
+      .duration = 0.2,
+      .videoCodec = "libtheora",
+      .audioCodec = "libvorbis",
+      .audioBitRate = 0}},
+    {"ogg_opus.ogg",
+     {.container = "ogg",
+      .duration = 0.2,
+      .video = false,
+      .audioCodec = "libopus",
+      .sampleRate = 48000,
+      .audioBitRate = 0}},
 };
 
 }  // namespace
@@ -59,7 +80,8 @@ int main(int argc, char** argv) {
   int failures = 0;
   for (const auto& seed : kSeeds) {
     const TFixtureSpec spec = Small(seed.spec);
-    if ((spec.video && !HasEncoder(spec.videoCodec)) || (spec.audio && !HasEncoder(spec.audioCodec))) {
+    if ((spec.video && !HasEncoder(spec.videoCodec)) ||
+        (spec.audio && !HasEncoder(spec.audioCodec))) {
       std::fprintf(stderr, "skipped %s: no encoder\n", seed.name);
       continue;
     }

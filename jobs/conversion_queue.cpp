@@ -71,7 +71,8 @@ bool TConversionQueue::LoadLibraries() { return EnsureCodecLibraries(vcl_, log_)
 
 void TConversionQueue::SetJournal(std::unique_ptr<TQueueJournal> journal) {
   journal_ = std::move(journal);
-  if (journal_) journal_->SetProblemHandler([this](const std::string& line) { log_.AddLine(line); });
+  if (journal_)
+    journal_->SetProblemHandler([this](const std::string& line) { log_.AddLine(line); });
 }
 
 std::vector<TJobId> TConversionQueue::RowIds() const {

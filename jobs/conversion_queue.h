@@ -49,7 +49,6 @@
 
 class TQueueJournal;
 
-
 enum TJobOutcome : int {
   joFinished,  // converted to its end; the output is under its target name
   joFailed,    // an error; Reason says which, no output is left

@@ -23,7 +23,8 @@ const TMessageRow kMessages[] = {
     {fkNoContent, R"(the source holds no frames that could be decoded)"},
     {fkEncoderSettings, R"(Error while opening codec for output stream #(\d+\.\d+) \((\w+)\))"},
     {fkDecoderOpen, R"(Error while opening codec for input stream #(\d+\.\d+) \((\w+)\))"},
-    {fkSoundConversion, R"(Can not resample (\d+) channels @ (\d+) Hz to (\d+) channels @ (\d+) Hz)"},
+    {fkSoundConversion,
+     R"(Can not resample (\d+) channels @ (\d+) Hz to (\d+) channels @ (\d+) Hz)"},
     {fkPictureScaling, R"(Cannot get resampling context)"},
     {fkPictureChanged, R"(Video picture (\S+ \(\S+\)) does not fit the (\S+ \(\S+\)))"},
     // Codes a muxer gives for data it will not take (EPERM is the libraries'
@@ -51,12 +52,15 @@ const char* const kTexts[] = {
     /* fkNoSound */ "源文件中没有可以转换的声音：音频格式需要有声音的源文件",
     /* fkNoPicture */ "源文件中没有可以转换的画面：这个格式需要有视频的源文件",
     /* fkNoContent */ "源文件中没有能够解码的音频或视频",
-    /* fkEncoderSettings */ "编码器无法按这些设置打开（输出流 #$1 $2）：请检查比特率、采样率、声道、分辨率或帧率",
+    /* fkEncoderSettings */
+    "编码器无法按这些设置打开（输出流 #$1 $2）：请检查比特率、采样率、声道、分辨率或帧率",
     /* fkDecoderOpen */ "无法解码源文件的流 #$1（$2）：源文件可能已损坏或编码格式不受支持",
     /* fkSoundConversion */ "声音无法从 $1 声道 $2 Hz 转换为 $3 声道 $4 Hz",
     /* fkPictureScaling */ "画面无法转换为输出的尺寸或像素格式：请检查分辨率设置",
     /* fkPictureChanged */ "源文件的画面中途改变了尺寸或格式（$1 → $2），无法继续转换",
-    /* fkMuxerRefused */ "输出格式不接受转换得到的数据（$1）：源文件可能已损坏（例如时间戳错乱），或设置超出了这个格式的限制",
+    /* fkMuxerRefused */
+    "输出格式不接受转换得到的数据（$"
+    "1）：源文件可能已损坏（例如时间戳错乱），或设置超出了这个格式的限制",
     /* fkWriteFailed */ "无法写入输出文件 $2：$1",
     /* fkVideoEncoding */ "视频编码器在转换中出错：请检查分辨率、帧率和比特率，或换一种视频编码器",
     /* fkAudioEncoding */ "音频编码器在转换中出错：请检查采样率、声道和比特率，或换一种音频编码器",
@@ -65,8 +69,10 @@ const char* const kTexts[] = {
     /* fkSourceChanged */ "源文件不完整：转换时源文件的大小由 $1 字节变为 $2 字节",
     /* fkSourceCut */ "源文件不完整：文件在 $1 秒处被截断",
     /* fkSourceFrames */ "源文件不完整：只有 $1 帧画面，文件头声明 $2 帧",
-    /* fkStartPastEnd */ "截取的开始时间在源文件能够解码的内容结束之处或之后：请把开始时间设在源文件的时长之内",
-    /* fkJoinMissingStream */ "无法合并：源文件 #$1 缺少其他源文件都有的声音或画面，合并的文件需要有同样种类的音频和视频",
+    /* fkStartPastEnd */
+    "截取的开始时间在源文件能够解码的内容结束之处或之后：请把开始时间设在源文件的时长之内",
+    /* fkJoinMissingStream */
+    "无法合并：源文件 #$1 缺少其他源文件都有的声音或画面，合并的文件需要有同样种类的音频和视频",
 };
 static_assert(std::size(kTexts) == fkJoinMissingStream + 1, "one text per failure kind");
 

@@ -10,26 +10,26 @@
 #include "converter/task_records.h"
 
 enum TFailureKind : int {
-  fkOther,            // not one of the common causes
-  fkNoStreams,        // the output got no stream from the source
-  fkNoSound,          // an output that needs sound; the source has none
-  fkNoPicture,        // an output that needs pictures; the source has none
-  fkNoContent,        // nothing in the source could be decoded
-  fkEncoderSettings,  // an encoder refused the output's settings
-  fkDecoderOpen,      // a stream of the source cannot be decoded at all
-  fkSoundConversion,  // sound cannot be brought to the output's channels and rate
-  fkPictureScaling,   // pictures cannot be brought to the output's size and format
-  fkPictureChanged,   // the source changed its picture size on the way
-  fkMuxerRefused,     // the output format refused what the source gave
-  fkWriteFailed,      // the output file could not be written
-  fkVideoEncoding,    // the video encoder failed on the way
-  fkAudioEncoding,    // the audio encoder failed on the way
-  fkDamagedSource,    // the source cannot be read past a point
-  fkSourceShort,      // finished, but the source ends before its declared end
-  fkSourceChanged,    // finished, but the source changed while converted
-  fkSourceCut,        // finished, but the source breaks off inside a packet
-  fkSourceFrames,     // finished, but the source holds fewer frames than declared
-  fkStartPastEnd,     // the cut's start lies at or past the end of what decodes
+  fkOther,              // not one of the common causes
+  fkNoStreams,          // the output got no stream from the source
+  fkNoSound,            // an output that needs sound; the source has none
+  fkNoPicture,          // an output that needs pictures; the source has none
+  fkNoContent,          // nothing in the source could be decoded
+  fkEncoderSettings,    // an encoder refused the output's settings
+  fkDecoderOpen,        // a stream of the source cannot be decoded at all
+  fkSoundConversion,    // sound cannot be brought to the output's channels and rate
+  fkPictureScaling,     // pictures cannot be brought to the output's size and format
+  fkPictureChanged,     // the source changed its picture size on the way
+  fkMuxerRefused,       // the output format refused what the source gave
+  fkWriteFailed,        // the output file could not be written
+  fkVideoEncoding,      // the video encoder failed on the way
+  fkAudioEncoding,      // the audio encoder failed on the way
+  fkDamagedSource,      // the source cannot be read past a point
+  fkSourceShort,        // finished, but the source ends before its declared end
+  fkSourceChanged,      // finished, but the source changed while converted
+  fkSourceCut,          // finished, but the source breaks off inside a packet
+  fkSourceFrames,       // finished, but the source holds fewer frames than declared
+  fkStartPastEnd,       // the cut's start lies at or past the end of what decodes
   fkJoinMissingStream,  // a joined source lacks the sound or picture the others have
 };
 

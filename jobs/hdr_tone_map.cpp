@@ -63,8 +63,8 @@ bool WritesEightBits(const TOutputOptions& output, const std::string& outputPath
 }
 
 void AddToneMapping(TOutputOptions& output) {
-  output.VideoFilters = std::string(kToneMapChain) +
-                        (output.VideoFilters.empty() ? "" : "," + output.VideoFilters);
+  output.VideoFilters =
+      std::string(kToneMapChain) + (output.VideoFilters.empty() ? "" : "," + output.VideoFilters);
   if (!output.ExtOptions.empty() && output.ExtOptions.back() != '\n') output.ExtOptions += '\n';
   output.ExtOptions += "color_primaries=bt709\ncolor_trc=bt709\ncolorspace=bt709\n";
 }

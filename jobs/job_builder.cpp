@@ -93,7 +93,8 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
   for (const std::string& stream : plan.LeftOut)
     log.AddMessage(std::string(kRewrapLeftOutLogPrefix) + stream);
 
-  if (const std::string surplus = rewrap ? std::string() : SurplusCopiedStreams(vcl, result.Task, settings);
+  if (const std::string surplus =
+          rewrap ? std::string() : SurplusCopiedStreams(vcl, result.Task, settings);
       !surplus.empty()) {
     vcl.RemoveTask(result.Task);
     result.Outcome = aoOutputRefused;
@@ -129,7 +130,8 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
     vcl.RemoveTask(result.Task);
     throw;
   }
-  const std::string openName = request.OutputDir + "/" + std::string(FileNamePart(result.OutputPath));
+  const std::string openName =
+      request.OutputDir + "/" + std::string(FileNamePart(result.OutputPath));
   if (!vcl.SetOutput(result.Task, openName, &output)) {
     vcl.RemoveTask(result.Task);
     result.Outcome = aoOutputRefused;

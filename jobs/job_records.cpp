@@ -72,7 +72,8 @@ TOutputOptions OutputOptionsFor(const TOptionSettings& s, const std::string& out
   if (!s.Channels.empty()) out.AudioChannels = ReadNumber("channels", s.Channels);
   if (!s.SampleRate.empty() && s.SampleRate != kAutoValue)
     out.AudioSampleRate = ReadNumber("sample rate", s.SampleRate);
-  if (s.AudioBitRate != kBitRateNotSet && s.AudioBitRate != -2000) out.AudioBitrate = s.AudioBitRate;
+  if (s.AudioBitRate != kBitRateNotSet && s.AudioBitRate != -2000)
+    out.AudioBitrate = s.AudioBitRate;
   if (!s.VideoCodec.empty()) out.VideoCodec = s.VideoCodec;
   out.DisableVideo = s.AudioOnly;
   if (!s.FrameRate.empty()) out.FrameRate = s.FrameRate;

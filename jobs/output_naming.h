@@ -8,8 +8,8 @@
 
 // What to do when the output file exists ("如果输出目标文件存在：").
 enum TExistingOutputPolicy : int {
-  eoNewName = 0,   // "自动生成相应的新文件名"
-  eoOverwrite = 1, // "直接覆盖该文件"
+  eoNewName = 0,    // "自动生成相应的新文件名"
+  eoOverwrite = 1,  // "直接覆盖该文件"
 };
 
 inline constexpr std::string_view kNewNameMarker = "(New_";
@@ -46,8 +46,7 @@ std::string SeveralFilesCandidate(std::string_view outputDir, std::string_view s
 // file-name part is looked at, so a folder whose name holds "(New_" is kept
 // whole.
 std::string RebuildOutputName(std::string_view outputDir, std::string_view storedFileName,
-                              TExistingOutputPolicy policy,
-                              const std::string& sourceFileName = {});
+                              TExistingOutputPolicy policy, const std::string& sourceFileName = {});
 // The same within a queue: any reserved name is never used unchanged.
 std::string RebuildQueueOutputName(std::string_view outputDir, std::string_view storedFileName,
                                    TExistingOutputPolicy policy,

@@ -54,10 +54,17 @@ bool Unescape(std::string_view text, std::string& out) {
     }
     if (++i == text.size()) return false;
     switch (text[i]) {
-      case '\\': out += '\\'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      default: return false;
+      case '\\':
+        out += '\\';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -118,14 +125,13 @@ struct TOverload : Ts... {
 };
 
 std::string FieldText(const TField& field, const TJournalRow& row) {
-  return std::visit(
-      TOverload{
-          [&](TTextField m) { return Escape(row.*m); },
-          [&](TSettingsText m) { return Escape(row.Settings.*m); },
-          [&](TSettingsInt m) { return std::to_string(row.Settings.*m); },
-          [&](TSettingsBool m) { return std::string(row.Settings.*m ? "1" : "0"); },
-      },
-      field.Member);
+  return std::visit(TOverload{
+                        [&](TTextField m) { return Escape(row.*m); },
+                        [&](TSettingsText m) { return Escape(row.Settings.*m); },
+                        [&](TSettingsInt m) { return std::to_string(row.Settings.*m); },
+                        [&](TSettingsBool m) { return std::string(row.Settings.*m ? "1" : "0"); },
+                    },
+                    field.Member);
 }
 
 bool SetField(const TField& field, std::string_view text, TJournalRow& row) {
@@ -185,7 +191,9 @@ bool ParseRowLine(std::string_view key, std::string_view value, TJournalRow& row
   return false;
 }
 
-std::string SystemReason(const char* step) { return std::string(step) + ": " + std::strerror(errno); }
+std::string SystemReason(const char* step) {
+  return std::string(step) + ": " + std::strerror(errno);
+}
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -426,8 +434,8 @@ void TQueueJournal::SetProblemHandler(TProblemHandler handler) {
   problems_ = std::move(handler);
 }
 
-void TQueueJournal::Added(TJobId id, const TOptionSettings& settings,
-                          const TAddRequest& request, const std::string& output) {
+void TQueueJournal::Added(TJobId id, const TOptionSettings& settings, const TAddRequest& request,
+                          const std::string& output) {
   std::lock_guard guard(lock_);
   TJournalRow row;
   row.Id = id;

@@ -31,9 +31,11 @@ std::string ProfileKeyOf(const TOutputOptions& output) {
   const std::size_t dot = name.rfind('.');
   const std::size_t slash = name.rfind('/');
   const std::string extension =
-      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(dot) : "";
-  return output.FileFormat + "|" + extension + "|" + (output.DisableVideo ? "-" : output.VideoCodec) +
-         "|" + output.FrameSize + "|" + (output.DisableAudio ? "-" : output.AudioCodec);
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? name.substr(dot)
+                                                                              : "";
+  return output.FileFormat + "|" + extension + "|" +
+         (output.DisableVideo ? "-" : output.VideoCodec) + "|" + output.FrameSize + "|" +
+         (output.DisableAudio ? "-" : output.AudioCodec);
 }
 
 TQueueModel::TQueueModel(TConversionQueue& queue) : queue_(queue), clock_(SteadyMs) { SyncRows(); }
@@ -54,8 +56,11 @@ void TQueueModel::Attach(TPoster poster) {
   queue_.OnJobStarted = [this, post](TJobId job) {
     post([this, job](std::int64_t now) { ApplyStarted(job, now); });
   };
-  queue_.OnJobProgress = [this, post](TJobId job, std::int64_t convertedMs, std::int64_t totalMs, int) {
-    post([this, job, convertedMs, totalMs](std::int64_t now) { ApplyProgress(job, convertedMs, totalMs, now); });
+  queue_.OnJobProgress = [this, post](TJobId job, std::int64_t convertedMs, std::int64_t totalMs,
+                                      int) {
+    post([this, job, convertedMs, totalMs](std::int64_t now) {
+      ApplyProgress(job, convertedMs, totalMs, now);
+    });
   };
   queue_.OnJobEnded = [this, post](TJobId job, const TJobEnd& end) {
     post([this, job, end](std::int64_t now) { ApplyEnded(job, end, now); });
@@ -93,11 +98,13 @@ void TQueueModel::SyncRows() {
     // Only for the whole run's estimate of the rows that still wait: their
     // length, and their picture size, by which rows of one profile differ.
     if (!queue_.Running())
-      if (const std::optional<TSourceOutline> outline = ReadSourceOutline(queue_.Component(), row.Source)) {
+      if (const std::optional<TSourceOutline> outline =
+              ReadSourceOutline(queue_.Component(), row.Source)) {
         if (job.SourceMs <= 0 && outline->DurationUs > 0) job.SourceMs = outline->DurationUs / 1000;
-        job.ProfileKey += row.OutputOptions.DisableVideo || outline->Width <= 0
-                              ? std::string("/sound")
-                              : "/" + std::to_string(outline->Width) + "x" + std::to_string(outline->Height);
+        job.ProfileKey +=
+            row.OutputOptions.DisableVideo || outline->Width <= 0
+                ? std::string("/sound")
+                : "/" + std::to_string(outline->Width) + "x" + std::to_string(outline->Height);
       }
     rows.push_back(std::move(job));
   }

@@ -42,7 +42,7 @@ inline constexpr std::array<const char*, 6> kRowStatusTexts{
 inline const char* RowStatusText(TRowStatus status) { return kRowStatusTexts[status]; }
 
 enum TRunState : int {
-  rnIdle,      // no run yet, or the last one ended by itself
+  rnIdle,  // no run yet, or the last one ended by itself
   rnRunning,
   rnPaused,
   rnStopping,  // stop confirmed; the run's end has not been applied yet
@@ -64,12 +64,12 @@ struct TJobState {
   int Percent = -1;  // -1: no run has started since it was added
   std::int64_t ConvertedMs = 0;
   std::int64_t TotalMs = -1;
-  double Speed = -1;             // media time per wall time; < 0 unknown
-  std::int64_t RemainingMs = -1;  // < 0 unknown
-  std::string Reason;   // a failure's cause in Chinese
-  std::string Warning;  // finished from an incomplete source
-  bool Started = false;  // this run: the job really ran
-  bool Ended = false;    // this run: its end has come
+  double Speed = -1;                // media time per wall time; < 0 unknown
+  std::int64_t RemainingMs = -1;    // < 0 unknown
+  std::string Reason;               // a failure's cause in Chinese
+  std::string Warning;              // finished from an incomplete source
+  bool Started = false;             // this run: the job really ran
+  bool Ended = false;               // this run: its end has come
   TJobOutcome Outcome = joStopped;  // when Ended
 };
 
@@ -147,7 +147,8 @@ class TQueueModel {
   // ---- The queue's events, on the owner thread ----------------------------
 
   void ApplyStarted(TJobId job, std::int64_t nowMs);
-  void ApplyProgress(TJobId job, std::int64_t convertedMs, std::int64_t totalMs, std::int64_t nowMs);
+  void ApplyProgress(TJobId job, std::int64_t convertedMs, std::int64_t totalMs,
+                     std::int64_t nowMs);
   void ApplyEnded(TJobId job, const TJobEnd& end, std::int64_t nowMs);
   void ApplyRunEnded(bool stopped, std::int64_t nowMs);
 

@@ -26,9 +26,8 @@ constexpr std::array<TKind, 3> kKinds = {{
 // Codecs that players of MP4 files take; anything else goes into Matroska,
 // which carries nearly everything.
 constexpr AVCodecID kMp4Codecs[] = {
-    AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_AV1,  AV_CODEC_ID_MPEG4,
-    AV_CODEC_ID_AAC,  AV_CODEC_ID_MP3,  AV_CODEC_ID_AC3,  AV_CODEC_ID_EAC3,
-    AV_CODEC_ID_ALAC, AV_CODEC_ID_MOV_TEXT,
+    AV_CODEC_ID_H264, AV_CODEC_ID_HEVC, AV_CODEC_ID_AV1,  AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC,
+    AV_CODEC_ID_MP3,  AV_CODEC_ID_AC3,  AV_CODEC_ID_EAC3, AV_CODEC_ID_ALAC,  AV_CODEC_ID_MOV_TEXT,
 };
 
 bool FitsMp4(AVCodecID id) {
@@ -37,7 +36,7 @@ bool FitsMp4(AVCodecID id) {
 
 // RealMedia's codecs: Matroska names them, but its muxer cannot write them.
 constexpr AVCodecID kMatroskaCannotWrite[] = {
-    AV_CODEC_ID_RV10,   AV_CODEC_ID_RV20, AV_CODEC_ID_RV30, AV_CODEC_ID_RV40,  AV_CODEC_ID_RA_144,
+    AV_CODEC_ID_RV10,   AV_CODEC_ID_RV20, AV_CODEC_ID_RV30, AV_CODEC_ID_RV40,   AV_CODEC_ID_RA_144,
     AV_CODEC_ID_RA_288, AV_CODEC_ID_SIPR, AV_CODEC_ID_COOK, AV_CODEC_ID_ATRAC3,
 };
 

@@ -241,7 +241,8 @@ int RemoveStaleTemporaries(const std::string& folder) {
     // waiting on a special file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    struct stat st {}, now{};
+    struct stat st {
+    }, now{};
     // A lock that is free: no live run writes it. The name must still be
     // this file when it goes.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&

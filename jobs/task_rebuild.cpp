@@ -70,11 +70,11 @@ TRebuildResult RebuildTasks(TFFmpegVCL& vcl, const TJobSlots& slots, const std::
         RebuildQueueOutputName(outputDir, job.OutputOptions.FileName, policy, reserved);
     reserved.push_back(rebuilt.OutputName);
     rebuilt.TargetExisted = Exists(rebuilt.OutputName);
-    rebuilt.WrittenName = throughTemporaryFiles && WritesThroughTemporaryFile(
-                                                       rebuilt.OutputName,
-                                                       job.OutputOptions.FileFormat)
-                              ? TemporaryOutputName(rebuilt.OutputName)
-                              : rebuilt.OutputName;
+    rebuilt.WrittenName =
+        throughTemporaryFiles &&
+                WritesThroughTemporaryFile(rebuilt.OutputName, job.OutputOptions.FileFormat)
+            ? TemporaryOutputName(rebuilt.OutputName)
+            : rebuilt.OutputName;
     rebuilt.OutputOpened = vcl.SetOutput(task, rebuilt.WrittenName, &job.OutputOptions);
     if (!rebuilt.OutputOpened) rebuilt.OutputError = vcl.LastErrorMessage;
     result.Tasks.push_back(std::move(rebuilt));

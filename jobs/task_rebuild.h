@@ -36,9 +36,9 @@ struct TUnopenedSource {
 };
 
 struct TRebuildResult {
-  bool Ok = true;  // false: the output folder could not be made
-  std::string Message;  // when not Ok: why
-  std::vector<TRebuiltTask> Tasks;  // by task index, in slot order
+  bool Ok = true;                         // false: the output folder could not be made
+  std::string Message;                    // when not Ok: why
+  std::vector<TRebuiltTask> Tasks;        // by task index, in slot order
   std::vector<TUnopenedSource> Unopened;  // in slot order
 };
 

@@ -124,7 +124,8 @@ void TTimeEstimator::JobProgress(TJobId job, std::int64_t convertedMs, std::int6
   Measure(j, convertedMs, runMs);
   std::int64_t left = -1;
   if (j.Pace > 0 && j.TotalMs > 0)
-    left = std::llround(double(std::max<std::int64_t>(0, j.TotalMs - j.ConvertedMs)) / (j.Pace * j.Share));
+    left = std::llround(double(std::max<std::int64_t>(0, j.TotalMs - j.ConvertedMs)) /
+                        (j.Pace * j.Share));
   j.Remaining.Follow(left, runMs);
   Refresh(nowMs);
 }
@@ -220,8 +221,10 @@ void TTimeEstimator::Measure(TJob& job, std::int64_t convertedMs, std::int64_t r
   const double work = job.WorkMs - job.BaseWorkMs;
   if (job.Pace <= 0) {
     const std::int64_t elapsed = runMs - job.BaseMs;
-    const bool farEnough = job.TotalMs > 0 && double(convertedMs) >= kWarmUpShare * double(job.TotalMs);
-    if (media > 0 && work > 0 && (elapsed >= kWarmUpMs || (farEnough && elapsed >= kShortWarmUpMs))) {
+    const bool farEnough =
+        job.TotalMs > 0 && double(convertedMs) >= kWarmUpShare * double(job.TotalMs);
+    if (media > 0 && work > 0 &&
+        (elapsed >= kWarmUpMs || (farEnough && elapsed >= kShortWarmUpMs))) {
       job.Pace = double(media) / work;
       job.SampleMs = runMs;
       job.SampleConvertedMs = convertedMs;
@@ -245,7 +248,8 @@ TTimeEstimator::TPace TTimeEstimator::MeasuredPace(const std::string* profile, b
   double media = 0, work = 0, opening = 0;
   int jobs = 0;
   for (const auto& [id, j] : jobs_) {
-    if (profile && (group ? KeyGroup(j.Profile) != KeyGroup(*profile) : j.Profile != *profile)) continue;
+    if (profile && (group ? KeyGroup(j.Profile) != KeyGroup(*profile) : j.Profile != *profile))
+      continue;
     // Sound-only rows go by sound-only rows, pictures by pictures, when
     // the keys tell them apart.
     const double own = KeyPixels(j.Profile);
@@ -353,6 +357,7 @@ std::string RemainingText(std::int64_t ms) {
     std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", (long long)(seconds / 3600),
                   (long long)(seconds / 60 % 60), (long long)(seconds % 60));
   else
-    std::snprintf(text, sizeof text, "%lld:%02lld", (long long)(seconds / 60), (long long)(seconds % 60));
+    std::snprintf(text, sizeof text, "%lld:%02lld", (long long)(seconds / 60),
+                  (long long)(seconds % 60));
   return text;
 }

@@ -37,8 +37,8 @@ inline constexpr double kCoresOfOneJob = 1.8;
 // Times in milliseconds; "now" is passed in so that tests need no clock.
 class TTimeEstimator {
  public:
-  void Clear();                       // a new run; the simultaneous count stays
-  void SetSimultaneous(int count);    // jobs converted at once (>= 1)
+  void Clear();                     // a new run; the simultaneous count stays
+  void SetSimultaneous(int count);  // jobs converted at once (>= 1)
   // Processor cores the jobs share (the machine's by default): a job that
   // converts alone gets more of them than one of two. 0: leave that out,
   // as though every job always had the same share.
@@ -51,7 +51,7 @@ class TTimeEstimator {
   void AddJob(TJobId job, const std::string& profileKey, std::int64_t totalMs);
   void JobStarted(TJobId job, std::int64_t nowMs);
   void JobProgress(TJobId job, std::int64_t convertedMs, std::int64_t totalMs, std::int64_t nowMs);
-  void JobEnded(TJobId job, std::int64_t nowMs);   // any outcome
+  void JobEnded(TJobId job, std::int64_t nowMs);  // any outcome
   void Paused(std::int64_t nowMs);
   void Resumed(std::int64_t nowMs);
   // Media time per wall time, smoothed, at the job's present share of the
@@ -78,13 +78,13 @@ class TTimeEstimator {
   // per unit of work.
   struct TJob {
     std::string Profile;
-    std::int64_t TotalMs = 0;       // <= 0: unknown
+    std::int64_t TotalMs = 0;  // <= 0: unknown
     TPhase Phase = phWaiting;
     std::int64_t StartedMs = 0;
-    std::int64_t ConvertedMs = 0;   // media time at the last report
-    std::int64_t ReportMs = 0;      // when the last report came
-    double WorkMs = 0;              // work from the start to the last report
-    double Share = 1;               // the machine share at the last report
+    std::int64_t ConvertedMs = 0;  // media time at the last report
+    std::int64_t ReportMs = 0;     // when the last report came
+    double WorkMs = 0;             // work from the start to the last report
+    double Share = 1;              // the machine share at the last report
     // The first report with frames flowing: paces are measured from here,
     // leaving the opening of the files out. BaseMs < 0: none yet.
     std::int64_t BaseMs = -1;
@@ -94,7 +94,7 @@ class TTimeEstimator {
     std::int64_t SampleMs = 0;
     std::int64_t SampleConvertedMs = 0;
     double SampleWorkMs = 0;
-    double Pace = -1;               // smoothed; < 0: unknown
+    double Pace = -1;  // smoothed; < 0: unknown
     TSteadyFigure Remaining;
   };
   // The run clock: wall time with the pauses taken out.

@@ -32,9 +32,10 @@ extern "C" {
 
 #include "libbinding/ffapi_list.h"
 
-#define QV_ALL_FUNCS(X) \
-  QV_AVUTIL_FUNCS(X) QV_SWRESAMPLE_FUNCS(X) QV_SWSCALE_FUNCS(X) \
-  QV_AVCODEC_FUNCS(X) QV_AVFORMAT_FUNCS(X) QV_AVFILTER_FUNCS(X)
+#define QV_ALL_FUNCS(X)                                                               \
+  QV_AVUTIL_FUNCS(X)                                                                  \
+  QV_SWRESAMPLE_FUNCS(X) QV_SWSCALE_FUNCS(X) QV_AVCODEC_FUNCS(X) QV_AVFORMAT_FUNCS(X) \
+      QV_AVFILTER_FUNCS(X)
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"

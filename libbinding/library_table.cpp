@@ -24,14 +24,13 @@ const TLibraryItem kTable[LibraryCount] = {
     {libSWScale, "swscale", LIBSWSCALE_VERSION_MAJOR, "swscale_version", kSwScale},
     {libMyUtil, "myutil", -1, nullptr, {}},
     {libSDL, "SDL", -1, nullptr, {}},
-    {libSWResample, "swresample", LIBSWRESAMPLE_VERSION_MAJOR, "swresample_version",
-     kSwResample},
+    {libSWResample, "swresample", LIBSWRESAMPLE_VERSION_MAJOR, "swresample_version", kSwResample},
 };
 
 }  // namespace
 
 const TLibraryItem& LibraryItem(int id) { return kTable[id]; }
 
-const int LibraryLoadOrder[LibraryCount] = {libAVUtil,  libSWResample, libSWScale,
-                                            libAVCodec, libAVFormat,   libAVFilter,
-                                            libAVDevice, libMyUtil,    libSDL};
+const int LibraryLoadOrder[LibraryCount] = {libAVUtil,   libSWResample, libSWScale,
+                                            libAVCodec,  libAVFormat,   libAVFilter,
+                                            libAVDevice, libMyUtil,     libSDL};

@@ -13,7 +13,7 @@ struct TFunctionSlot {
 struct TLibraryItem {
   int id;
   const char* baseName;
-  int majorVersion;           // from the headers built against; -1: none
+  int majorVersion;             // from the headers built against; -1: none
   const char* versionFunction;  // nullptr: no version check
   std::span<const TFunctionSlot> functions;
 };

@@ -130,11 +130,10 @@ bool TFFmpegLoader::LoadOne(int id) {
         unsigned version = reinterpret_cast<unsigned (*)()>(fn)();
         int major = int(version >> 16);
         if (major != item.majorVersion) {
-          throw FFmpegLoadError("Load library " + fileName + " error: version " +
-                                std::to_string(major) + "." +
-                                std::to_string((version >> 8) & 0xff) + "." +
-                                std::to_string(version & 0xff) + " found, major version " +
-                                std::to_string(item.majorVersion) + " required");
+          throw FFmpegLoadError(
+              "Load library " + fileName + " error: version " + std::to_string(major) + "." +
+              std::to_string((version >> 8) & 0xff) + "." + std::to_string(version & 0xff) +
+              " found, major version " + std::to_string(item.majorVersion) + " required");
         }
       }
       for (const TFunctionSlot& f : item.functions)

@@ -23,9 +23,9 @@ constexpr int LibraryCount = 9;
 using TLibrarySet = std::uint32_t;
 constexpr TLibrarySet LibraryBit(int id) { return TLibrarySet(1) << id; }
 // The set every loader operation of the converter component uses.
-constexpr TLibrarySet RequiredLibraries =
-    LibraryBit(libAVCodec) | LibraryBit(libAVFilter) | LibraryBit(libAVFormat) |
-    LibraryBit(libAVUtil) | LibraryBit(libSWScale) | LibraryBit(libSWResample);
+constexpr TLibrarySet RequiredLibraries = LibraryBit(libAVCodec) | LibraryBit(libAVFilter) |
+                                          LibraryBit(libAVFormat) | LibraryBit(libAVUtil) |
+                                          LibraryBit(libSWScale) | LibraryBit(libSWResample);
 
 using TLibraryLogCallback = void (*)(void*, int, const char*, va_list);
 

@@ -113,7 +113,7 @@ void RegisterUnicodeProtocol() {
 bool UnicodeProtocolRegistered() { return g_registered.load(); }
 
 int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
-                  AVDictionary** options) {
+                 AVDictionary** options) {
   if (!IsUnicodeUrl(url)) return ff.avformat_open_input(ps, url.c_str(), fmt, options);
   // Like avformat_open_input, a failure frees a context the caller passed in.
   auto fail = [ps](int code) {

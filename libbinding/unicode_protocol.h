@@ -42,7 +42,7 @@ bool UnicodeProtocolRegistered();
 // a context passed in, as the library does); the context it
 // makes must be closed with CloseInputUrl.
 int OpenInputUrl(AVFormatContext** ps, const std::string& url, const AVInputFormat* fmt,
-                  AVDictionary** options);
+                 AVDictionary** options);
 void CloseInputUrl(AVFormatContext** ps);
 
 // avio_open2 that also serves "unicode:utf8:" URLs (writing replaces an

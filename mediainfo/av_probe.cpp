@@ -67,9 +67,7 @@ int64_t CreationTime(const AVDictionary* metadata) {
 }
 
 // The leading number of "2009", "2009-05-01" or "3/12"; -1 when absent.
-int LeadingNumber(const std::string& text) {
-  return text.empty() ? -1 : std::atoi(text.c_str());
-}
+int LeadingNumber(const std::string& text) { return text.empty() ? -1 : std::atoi(text.c_str()); }
 
 }  // namespace
 

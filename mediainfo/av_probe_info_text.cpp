@@ -41,9 +41,8 @@ bool TCustomAVProbe::GetInfoText(std::string& text) {
   if (info.Timestamp > 0) line("Time Stamp: " + FormatLocalTimestamp(info.Timestamp));
 
   const std::pair<const char*, const std::string*> texts[] = {
-      {"Title: ", &info.Title},         {"Author: ", &info.Author},
-      {"Copyright: ", &info.Copyright}, {"Comment: ", &info.Comment},
-      {"Album: ", &info.Album},         {"Genre: ", &info.Genre},
+      {"Title: ", &info.Title},     {"Author: ", &info.Author}, {"Copyright: ", &info.Copyright},
+      {"Comment: ", &info.Comment}, {"Album: ", &info.Album},   {"Genre: ", &info.Genre},
   };
   for (const auto& [label, value] : texts)
     if (!value->empty()) line(label + *value);

@@ -27,8 +27,8 @@ std::string AspectItems(const AVStream* stream) {
   AVRational sar = stream->sample_aspect_ratio;
   if (sar.num == 0 || av_cmp_q(sar, par->sample_aspect_ratio) == 0) return {};
   AVRational dar{0, 1};
-  ff.av_reduce(&dar.num, &dar.den, int64_t(par->width) * sar.num,
-               int64_t(par->height) * sar.den, 1024 * 1024);
+  ff.av_reduce(&dar.num, &dar.den, int64_t(par->width) * sar.num, int64_t(par->height) * sar.den,
+               1024 * 1024);
   return Printf(", PAR %d:%d DAR %d:%d", sar.num, sar.den, dar.num, dar.den);
 }
 
@@ -69,8 +69,8 @@ std::string StreamLine(AVFormatContext* context, int index) {
   if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) line += RateItems(context, stream);
 
   if (stream->start_time != AV_NOPTS_VALUE)
-    line += ", StartTime: " + FormatSecondsUs(ff.av_rescale_q(stream->start_time, tb,
-                                                              AVRational{1, AV_TIME_BASE}));
+    line += ", StartTime: " +
+            FormatSecondsUs(ff.av_rescale_q(stream->start_time, tb, AVRational{1, AV_TIME_BASE}));
   if (stream->duration != AV_NOPTS_VALUE)
     line += ", Duration: " +
             FormatDuration(ff.av_rescale_q(stream->duration, tb, AVRational{1, AV_TIME_BASE}));

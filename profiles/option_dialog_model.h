@@ -20,9 +20,10 @@
 class TOptionDialogModel {
  public:
   // Showing the dialog, without the skin and the duration reading: clears the
-  // dialog and fills the lists for settings.ProfileIndex, writing OutputFileName, Format, Norm, VideoFilters and VideoTag of `settings`
-  // (ApplyProfileFill). Every list gets its preselected item. Returns false, with
-  // every list empty, when ProfileIndex is not 1..44. The cut window is untouched.
+  // dialog and fills the lists for settings.ProfileIndex, writing OutputFileName, Format, Norm,
+  // VideoFilters and VideoTag of `settings` (ApplyProfileFill). Every list gets its preselected
+  // item. Returns false, with every list empty, when ProfileIndex is not 1..44. The cut window is
+  // untouched.
   bool Show(std::string_view outputDir, TOptionSettings& settings);
 
   int ProfileIndex() const { return profile_; }

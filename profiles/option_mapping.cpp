@@ -20,12 +20,8 @@ constexpr TTextMapping kSampleRateMappings[] = {
     {kKeepSampleRateItem, ""},
 };
 constexpr TTextMapping kResolutionMappings[] = {
-    {"保持原分辨率", ""},
-    {"无", ""},
-    {kR7Items[1], ""},
-    {kR7Items[2], ""},
-    {kR7Items[3], ""},
-    {kR7Items[4], ""},
+    {"保持原分辨率", ""}, {"无", ""},        {kR7Items[1], ""},
+    {kR7Items[2], ""},    {kR7Items[3], ""}, {kR7Items[4], ""},
 };
 // Height limits: the scaler runs only as far down as the item says, so a
 // smaller source keeps its size; the width follows the shape, kept even
@@ -51,37 +47,37 @@ constexpr TTextMapping kAspectMappings[] = {
 
 constexpr TVideoEncoderMapping kVideoEncoderMappings[] = {
     // item                       codec         tag     format target  norm    suffix
-    {"Divx 5 视频压缩器",         "mpeg4",      "DX50", "",    "",     "",     ""},
-    {"Divx 视频压缩器",           "msmpeg4",    "",     "",    "",     "",     ""},
-    {"XviD 视频压缩器1",          "mpeg4",      "XVID", "",    "",     "",     ""},
-    {"XviD 视频压缩器2",          "libxvid",    "",     "",    "",     "",     ""},
-    {"MPEG4 视频压缩器",          "mpeg4",      "",     "",    "",     "",     ""},
-    {"MPEG4视频压缩器",           "mpeg4",      "",     "",    "",     "",     ""},
-    {"H264/AVC高清视频压缩器",    "libx264",    "",     "",    "",     "",     ""},
-    {"H263高清视频压缩器",        "h263",       "",     "",    "",     "",     ""},
-    {"Mjpeg 视频压缩器",          "mjpeg",      "",     "",    "",     "",     ""},
-    {"RM视频压缩器1",             "rv10",       "",     "",    "",     "",     ""},
-    {"RM视频压缩器2",             "rv20",       "",     "",    "",     "",     ""},
-    {"FLASH格式视频压缩器",       "",           "",     "",    "",     "",     ""},
-    {"FLV格式视频压缩器",         "",           "",     "",    "",     "",     ""},
-    {"QuickTime视频压缩器",       "",           "",     "",    "",     "",     ""},
-    {"WMV视频压缩器",             "wmv2",       "",     "",    "",     "",     ""},
-    {"MPEG视频压缩器",            "mpeg1video", "",     "",    "",     "",     ""},
-    {"ASF视频压缩器",             "msmpeg4",    "",     "asf", "",     "",     ""},
-    {"该格式无视频",              "",           "",     "",    "",     "",     ""},
-    {"PAL_DVD视频压缩器",         "",           "",     "",    "dvd",  "PAL",  "_PAL.mpg"},
-    {"NTSC_DVD视频压缩器",        "",           "",     "",    "dvd",  "NTSC", "_NTSC.mpg"},
-    {"PAL_SVCD视频压缩器",        "",           "",     "",    "svcd", "PAL",  "_PAL.mpg"},
-    {"NTSC_SVCD视频压缩器",       "",           "",     "",    "svcd", "NTSC", "_NTSC.mpg"},
-    {"PAL_VCD视频压缩器",         "",           "",     "",    "vcd",  "PAL",  "_PAL.mpg"},
-    {"NTSC_VCD视频压缩器",        "",           "",     "",    "vcd",  "NTSC", "_NTSC.mpg"},
+    {"Divx 5 视频压缩器", "mpeg4", "DX50", "", "", "", ""},
+    {"Divx 视频压缩器", "msmpeg4", "", "", "", "", ""},
+    {"XviD 视频压缩器1", "mpeg4", "XVID", "", "", "", ""},
+    {"XviD 视频压缩器2", "libxvid", "", "", "", "", ""},
+    {"MPEG4 视频压缩器", "mpeg4", "", "", "", "", ""},
+    {"MPEG4视频压缩器", "mpeg4", "", "", "", "", ""},
+    {"H264/AVC高清视频压缩器", "libx264", "", "", "", "", ""},
+    {"H263高清视频压缩器", "h263", "", "", "", "", ""},
+    {"Mjpeg 视频压缩器", "mjpeg", "", "", "", "", ""},
+    {"RM视频压缩器1", "rv10", "", "", "", "", ""},
+    {"RM视频压缩器2", "rv20", "", "", "", "", ""},
+    {"FLASH格式视频压缩器", "", "", "", "", "", ""},
+    {"FLV格式视频压缩器", "", "", "", "", "", ""},
+    {"QuickTime视频压缩器", "", "", "", "", "", ""},
+    {"WMV视频压缩器", "wmv2", "", "", "", "", ""},
+    {"MPEG视频压缩器", "mpeg1video", "", "", "", "", ""},
+    {"ASF视频压缩器", "msmpeg4", "", "asf", "", "", ""},
+    {"该格式无视频", "", "", "", "", "", ""},
+    {"PAL_DVD视频压缩器", "", "", "", "dvd", "PAL", "_PAL.mpg"},
+    {"NTSC_DVD视频压缩器", "", "", "", "dvd", "NTSC", "_NTSC.mpg"},
+    {"PAL_SVCD视频压缩器", "", "", "", "svcd", "PAL", "_PAL.mpg"},
+    {"NTSC_SVCD视频压缩器", "", "", "", "svcd", "NTSC", "_NTSC.mpg"},
+    {"PAL_VCD视频压缩器", "", "", "", "vcd", "PAL", "_PAL.mpg"},
+    {"NTSC_VCD视频压缩器", "", "", "", "vcd", "NTSC", "_NTSC.mpg"},
     // Today's formats. HEVC in MP4 is tagged "hvc1" (parameter sets in the
     // sample description), the tag that the widest range of players accepts.
-    {kHevcEncoderItem,            "libx265",    "hvc1", "",    "",     "",     ""},
-    {kVp9EncoderItem,             "libvpx-vp9", "",     "",    "",     "",     ""},
-    {kSvtAv1EncoderItem,          "libsvtav1",  "",     "",    "",     "",     ""},
-    {kAomAv1EncoderItem,          "libaom-av1", "",     "",    "",     "",     ""},
-    {kCopyVideoItem,              "copy",       "",     "",    "",     "",     ""},
+    {kHevcEncoderItem, "libx265", "hvc1", "", "", "", ""},
+    {kVp9EncoderItem, "libvpx-vp9", "", "", "", "", ""},
+    {kSvtAv1EncoderItem, "libsvtav1", "", "", "", "", ""},
+    {kAomAv1EncoderItem, "libaom-av1", "", "", "", "", ""},
+    {kCopyVideoItem, "copy", "", "", "", "", ""},
 };
 
 // Speed and constant-quality settings of the encoders of today's formats, as
@@ -159,15 +155,15 @@ constexpr TTextMapping kAudioEncoderMappings[] = {
 
 // 256 × the factor the item names, rounded to the nearest integer.
 constexpr TTextMapping kVolumeMappings[] = {
-    {"无声音", "0"},           {"音量降低90%", "26"},    {"音量降低80%", "51"},
-    {"音量降低70%", "77"},     {"音量降低60%", "102"},   {"音量降低50%", "128"},
-    {"音量降低40%", "154"},    {"音量降低30%", "179"},   {"音量降低20%", "205"},
-    {"音量降低10%", "230"},    {"音量保持不变", "256"},  {"音量增加10%", "282"},
-    {"音量增加20%", "307"},    {"音量增加30%", "333"},   {"音量增加40%", "358"},
-    {"音量增加50%", "384"},    {"音量增加60%", "410"},   {"音量增加70%", "435"},
-    {"音量增加80%", "461"},    {"音量增加90%", "486"},   {"音量增加1倍", "512"},
-    {"音量增加1.5倍", "640"},  {"音量增加2倍", "768"},   {"音量增加3倍", "1024"},
-    {"音量增加4倍", "1280"},   {"音量增加5倍", "1536"},  {"音量增加6倍", "1792"},
+    {"无声音", "0"},          {"音量降低90%", "26"},   {"音量降低80%", "51"},
+    {"音量降低70%", "77"},    {"音量降低60%", "102"},  {"音量降低50%", "128"},
+    {"音量降低40%", "154"},   {"音量降低30%", "179"},  {"音量降低20%", "205"},
+    {"音量降低10%", "230"},   {"音量保持不变", "256"}, {"音量增加10%", "282"},
+    {"音量增加20%", "307"},   {"音量增加30%", "333"},  {"音量增加40%", "358"},
+    {"音量增加50%", "384"},   {"音量增加60%", "410"},  {"音量增加70%", "435"},
+    {"音量增加80%", "461"},   {"音量增加90%", "486"},  {"音量增加1倍", "512"},
+    {"音量增加1.5倍", "640"}, {"音量增加2倍", "768"},  {"音量增加3倍", "1024"},
+    {"音量增加4倍", "1280"},  {"音量增加5倍", "1536"}, {"音量增加6倍", "1792"},
     {"音量增加7倍", "2048"},
 };
 
@@ -217,8 +213,7 @@ std::string TwoDigits(std::int64_t v) {
 
 }  // namespace
 
-std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
-                                       std::string_view item) {
+std::optional<std::string_view> LookUp(std::span<const TTextMapping> table, std::string_view item) {
   for (const auto& row : table)
     if (row.Item == item) return row.Value;
   return std::nullopt;
@@ -270,7 +265,8 @@ std::optional<int> AudioBitRateOf(std::string_view item) {
   if (whole.size() > 6) return std::nullopt;
   std::int64_t value = DigitsValue(whole, kFieldMax) * 1000;
   std::int64_t scale = 100;
-  for (std::size_t i = 0; i < frac.size() && i < 3; ++i, scale /= 10) value += (frac[i] - '0') * scale;
+  for (std::size_t i = 0; i < frac.size() && i < 3; ++i, scale /= 10)
+    value += (frac[i] - '0') * scale;
   if (frac.size() > 3 && frac[3] >= '5') ++value;
   return KbpsToBps(value);
 }
@@ -332,8 +328,7 @@ std::optional<std::int64_t> ReadTimeMs(std::string_view hours, std::string_view 
   return (parts[0] * 3600 + parts[1] * 60 + parts[2]) * 1000;
 }
 
-std::optional<std::string> ApplyCutWindow(const TCutWindow& cut,
-                                          std::string_view sourceDuration,
+std::optional<std::string> ApplyCutWindow(const TCutWindow& cut, std::string_view sourceDuration,
                                           TOptionSettings& settings) {
   if (!cut.Enabled) {
     settings.StartTime = 0;
@@ -363,9 +358,9 @@ std::optional<TDurationPrefill> DurationPrefill(std::int64_t durationUs) {
   const std::int64_t hours = duration / 3600;
   const std::int64_t minutes = (duration - hours * 3600) / 60;
   const std::int64_t seconds = duration - hours * 3600 - minutes * 60;
-  return TDurationPrefill{std::to_string(duration),
-                          {"00", "00", "00", TwoDigits(hours), TwoDigits(minutes),
-                           TwoDigits(seconds)}};
+  return TDurationPrefill{
+      std::to_string(duration),
+      {"00", "00", "00", TwoDigits(hours), TwoDigits(minutes), TwoDigits(seconds)}};
 }
 
 TCutFields FailedOpenCutFields() { return {"00", "00", "00", "", "", ""}; }

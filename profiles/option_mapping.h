@@ -23,18 +23,19 @@ struct TTextMapping {
   std::string_view Value;
 };
 // The value of `item` in `table`; nullopt when no row names it.
-std::optional<std::string_view> LookUp(std::span<const TTextMapping> table,
-                                       std::string_view item);
+std::optional<std::string_view> LookUp(std::span<const TTextMapping> table, std::string_view item);
 
-std::span<const TTextMapping> ChannelMappings();      // "立体声" → "2", "单声道" → "1"
-std::span<const TTextMapping> SampleRateMappings();   // "自动音频采样率" → "AUTO"; other items copied
-std::span<const TTextMapping> ResolutionMappings();   // "保持原分辨率", "无" → ""; other items copied
+std::span<const TTextMapping> ChannelMappings();  // "立体声" → "2", "单声道" → "1"
+std::span<const TTextMapping>
+SampleRateMappings();  // "自动音频采样率" → "AUTO"; other items copied
+std::span<const TTextMapping>
+ResolutionMappings();  // "保持原分辨率", "无" → ""; other items copied
 // Items of R7 to the scale filter that limits the height without enlarging.
 std::span<const TTextMapping> ResolutionLimitMappings();
-std::span<const TTextMapping> FrameRateMappings();    // "保持原帧速率", "无" → ""; other items copied
-std::span<const TTextMapping> AspectMappings();       // display aspect items
-std::span<const TTextMapping> AudioEncoderMappings(); // audio encoder items to encoder names
-std::span<const TTextMapping> VolumeMappings();       // the 28 items of VOL1 to 1/256 factors
+std::span<const TTextMapping> FrameRateMappings();  // "保持原帧速率", "无" → ""; other items copied
+std::span<const TTextMapping> AspectMappings();        // display aspect items
+std::span<const TTextMapping> AudioEncoderMappings();  // audio encoder items to encoder names
+std::span<const TTextMapping> VolumeMappings();        // the 28 items of VOL1 to 1/256 factors
 
 // The video encoder table. A row with a Target is a disc item.
 struct TVideoEncoderMapping {
@@ -103,7 +104,12 @@ inline constexpr std::string_view kCopyWithFiltersMessage =
 
 // The six time fields, in this order.
 enum TCutField : int {
-  cfStartHours, cfStartMinutes, cfStartSeconds, cfStopHours, cfStopMinutes, cfStopSeconds
+  cfStartHours,
+  cfStartMinutes,
+  cfStartSeconds,
+  cfStopHours,
+  cfStopMinutes,
+  cfStopSeconds
 };
 inline constexpr int kCutFieldCount = 6;
 using TCutFields = std::array<std::string, kCutFieldCount>;
@@ -134,8 +140,7 @@ std::optional<std::int64_t> ReadTimeMs(std::string_view hours, std::string_view 
 //  - stop > SourceDuration × 1000, or stop beyond 2147483647 ms: kCutStopAfterDurationMessage;
 //  - stop <= start: kCutStopNotAfterStartMessage.
 // An empty SourceDuration (no duration was ever read) skips the duration check.
-std::optional<std::string> ApplyCutWindow(const TCutWindow& cut,
-                                          std::string_view sourceDuration,
+std::optional<std::string> ApplyCutWindow(const TCutWindow& cut, std::string_view sourceDuration,
                                           TOptionSettings& settings);
 
 // A source duration (µs, from the container) turned into the dialog's

@@ -55,14 +55,14 @@ struct TListCell {
 };
 
 struct TProfile {
-  int Index;                     // 1..44, the ProfileIndex of the option settings
-  std::string_view Caption;      // catalogue caption (UTF-8)
-  int Icon;                      // index in the catalogue's icon list (0..43)
-  std::string_view Extension;    // output extension with its dot, e.g. ".avi"
+  int Index;                                      // 1..44, the ProfileIndex of the option settings
+  std::string_view Caption;                       // catalogue caption (UTF-8)
+  int Icon;                                       // index in the catalogue's icon list (0..43)
+  std::string_view Extension;                     // output extension with its dot, e.g. ".avi"
   std::array<TListCell, kOptionListCount> Lists;  // indexed by TOptionList
-  bool AudioOnly;                // rows 29..38 and 44: the dialog enters the audio-only mode
-  std::string_view DiscTarget;   // "dvd", "svcd", "vcd" for rows 23..25, else empty
-  std::string_view Format;       // "mov" for row 21, else empty
+  bool AudioOnly;               // rows 29..38 and 44: the dialog enters the audio-only mode
+  std::string_view DiscTarget;  // "dvd", "svcd", "vcd" for rows 23..25, else empty
+  std::string_view Format;      // "mov" for row 21, else empty
 
   const TListCell& List(TOptionList list) const { return Lists[list]; }
 };
@@ -80,11 +80,9 @@ std::span<const std::string_view> ListItems(int profile, TOptionList list);
 std::string_view PreselectedItem(int profile, TOptionList list);
 
 // 0-based position of the item that reads exactly `text`.
-std::optional<std::size_t> FindItem(std::span<const std::string_view> items,
-                                    std::string_view text);
+std::optional<std::size_t> FindItem(std::span<const std::string_view> items, std::string_view text);
 // 1-based position `position` of items, if in range.
-std::optional<std::size_t> ItemAtPosition(std::span<const std::string_view> items,
-                                          int position);
+std::optional<std::size_t> ItemAtPosition(std::span<const std::string_view> items, int position);
 // Lookup for a command line, giving the 0-based index. `query` is tried, in order:
 //  1. the exact text of an item;
 //  2. "#N": the item at 1-based position N;
@@ -126,8 +124,7 @@ std::string ReplaceExtension(std::string_view fileName, std::string_view newExte
 // The list fill: outputDir, "/", the file-name part of the source
 // with its extension replaced. The separator is added even when outputDir already
 // ends in "/".
-std::string ComposeOutputFileName(std::string_view outputDir,
-                                  std::string_view sourceFileName,
+std::string ComposeOutputFileName(std::string_view outputDir, std::string_view sourceFileName,
                                   std::string_view extension);
 
 // What the list fill (clearing the dialog, then filling its lists) writes into

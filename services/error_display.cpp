@@ -8,16 +8,15 @@ QString ErrorDisplayText(const QString& message) {
 }
 
 QMessageBox::Icon ErrorDisplayIcon(const std::exception* error) {
-  return dynamic_cast<const FFmpegException*>(error) ? QMessageBox::Warning
-                                                     : QMessageBox::Critical;
+  return dynamic_cast<const FFmpegException*>(error) ? QMessageBox::Warning : QMessageBox::Critical;
 }
 
 void DoException(const std::exception* error) {
   const QString message =
       error ? QString::fromUtf8(error->what()) : QStringLiteral("Unknown exception");
   QWidget* owner = QApplication::activeWindow();
-  QMessageBox box(ErrorDisplayIcon(error), kApplicationTitle,
-                  ErrorDisplayText(message), QMessageBox::Ok, owner);
+  QMessageBox box(ErrorDisplayIcon(error), kApplicationTitle, ErrorDisplayText(message),
+                  QMessageBox::Ok, owner);
   box.exec();
 }
 

@@ -88,8 +88,7 @@ void TForm5::FormShow() {
 
 void TForm5::suiButton2Click() {
   const std::string entry = edit_->text().toStdString();
-  const TLockVerdict verdict =
-      CheckLockEntry(lock_ ? *lock_ : ReadLockState(LockFolders()), entry);
+  const TLockVerdict verdict = CheckLockEntry(lock_ ? *lock_ : ReadLockState(LockFolders()), entry);
   const bool right = verdict == TLockVerdict::Opens;
   if (!right)
     ShowLockError(this, QString::fromUtf8(verdict == TLockVerdict::Damaged ? kLockDamagedMessage

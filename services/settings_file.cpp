@@ -132,9 +132,9 @@ QString Quoted(const QString& value) {
 }
 
 struct TKeyPlace {
-  int SectionLine = -1;  // the section's header line
-  int KeyLine = -1;      // the key's line
-  int AfterLast = -1;    // after the section's last non-blank line
+  int SectionLine = -1;     // the section's header line
+  int KeyLine = -1;         // the key's line
+  int AfterLast = -1;       // after the section's last non-blank line
   bool Unreadable = false;  // an undecodable line inside the section
 };
 
@@ -196,9 +196,9 @@ bool TIniFile::WriteString(const QString& section, const QString& key, const QSt
   std::optional<TFileText> loaded = Load(path_);
   if (!loaded && Exists()) return false;  // unreadable: do not replace what we cannot keep
   TFileText file = loaded ? std::move(*loaded) : TFileText{};
-  const QByteArray newline =
-      file.Lines.empty() || file.Lines.front().Terminator.isEmpty() ? QByteArray("\n")
-                                                                    : file.Lines.front().Terminator;
+  const QByteArray newline = file.Lines.empty() || file.Lines.front().Terminator.isEmpty()
+                                 ? QByteArray("\n")
+                                 : file.Lines.front().Terminator;
   const auto encode = [&](const QString& text) { return Encode(text, file.Utf8); };
 
   const TKeyPlace place = FindKey(file, section, key);

@@ -12,9 +12,9 @@ inline constexpr const char* kSkinKey = "SetSkin";
 enum TSkinSource : int { ssBuiltIn, ssFile };
 
 struct TSkinEntry {
-  std::string_view Value;     // "skin1" ... "skin18"
+  std::string_view Value;  // "skin1" ... "skin18"
   TSkinSource Source;
-  std::string_view Look;      // built-in style name, or file path relative to the application folder
+  std::string_view Look;  // built-in style name, or file path relative to the application folder
   std::string_view MenuItem;  // empty: offered by no menu item
 };
 
@@ -41,8 +41,8 @@ inline constexpr std::array<TSkinEntry, 18> kSkins{{
 
 // The skin menu, top to bottom, by value.
 inline constexpr std::array<std::string_view, 17> kSkinMenuOrder{
-    "skin2",  "skin18", "skin3",  "skin4",  "skin5",  "skin6",  "skin7",  "skin8", "skin9",
-    "skin1",  "skin10", "skin11", "skin12", "skin13", "skin14", "skin15", "skin16",
+    "skin2", "skin18", "skin3",  "skin4",  "skin5",  "skin6",  "skin7",  "skin8",  "skin9",
+    "skin1", "skin10", "skin11", "skin12", "skin13", "skin14", "skin15", "skin16",
 };
 
 // The entry of a value; null for any other value ("Error" included).

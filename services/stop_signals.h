@@ -20,8 +20,7 @@ class TStopSignalWatcher : public QObject {
   Q_OBJECT
 
  public:
-  explicit TStopSignalWatcher(std::function<void(int ASignal)> onSignal,
-                              QObject* parent = nullptr);
+  explicit TStopSignalWatcher(std::function<void(int ASignal)> onSignal, QObject* parent = nullptr);
   // Restores the signals' previous handling.
   ~TStopSignalWatcher() override;
 

@@ -169,9 +169,9 @@ void TForm6::OnDownloaded(bool ok) {
   }
   memo_->clear();
   status_->setText(Text(msg::kFoundStatus));
-  for (const QString& line :
-       {Text(msg::kFoundLine), Text(msg::kProduct), Text(msg::kNew) + d.New, Text(msg::kDate) + d.Date,
-        Text(msg::kSize) + d.Size, Text(msg::kLink) + d.Links1, QString()})
+  for (const QString& line : {Text(msg::kFoundLine), Text(msg::kProduct), Text(msg::kNew) + d.New,
+                              Text(msg::kDate) + d.Date, Text(msg::kSize) + d.Size,
+                              Text(msg::kLink) + d.Links1, QString()})
     AddLine(line);
   download_->setEnabled(true);
   downloadLink_ = d.Links1;

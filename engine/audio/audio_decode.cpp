@@ -21,8 +21,7 @@ void EnsureConverter(InputStream& ist, const AVFrame* frame) {
   // The library's signature is not const-correct; it only reads the layouts.
   auto* layout = const_cast<AVChannelLayout*>(&frame->ch_layout);
   if (ff.swr_alloc_set_opts2(&swr, layout, AV_SAMPLE_FMT_S16, frame->sample_rate, layout,
-                             AVSampleFormat(frame->format),
-                             frame->sample_rate, 0, nullptr) < 0 ||
+                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr) < 0 ||
       !swr) {
     throw FFmpegException::Format("Cannot convert %s sample format to %s sample format",
                                   ff.av_get_sample_fmt_name(AVSampleFormat(frame->format)),
@@ -51,9 +50,9 @@ int ConvertDecodedAudio(InputStream& ist, const AVFrame* frame) {
     return bytes;
   }
   EnsureConverter(ist, frame);
-  const int got = ff.swr_convert(ist.DecodeConverter.get(), &out, frame->nb_samples,
-                                 const_cast<const uint8_t**>(frame->extended_data),
-                                 frame->nb_samples);
+  const int got =
+      ff.swr_convert(ist.DecodeConverter.get(), &out, frame->nb_samples,
+                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   if (got < 0)
     throw FFmpegException::Format("Cannot convert %s sample format to %s sample format",
                                   ff.av_get_sample_fmt_name(AVSampleFormat(frame->format)),

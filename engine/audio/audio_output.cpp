@@ -37,10 +37,10 @@ void EnsureResampler(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* 
     e.Log(1, "Warning, using s16 intermediate sample format for resampling");
   SwrContext* swr = nullptr;
   // The library's signature is not const-correct; it only reads the layouts.
-  int r = ff.swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout),
-                                 enc->sample_fmt, enc->sample_rate,
-                                 const_cast<AVChannelLayout*>(&dec->ch_layout),
-                                 AV_SAMPLE_FMT_S16, dec->sample_rate, 0, nullptr);
+  int r =
+      ff.swr_alloc_set_opts2(&swr, const_cast<AVChannelLayout*>(&enc->ch_layout), enc->sample_fmt,
+                             enc->sample_rate, const_cast<AVChannelLayout*>(&dec->ch_layout),
+                             AV_SAMPLE_FMT_S16, dec->sample_rate, 0, nullptr);
   ost.AudioResampleContext.reset(swr);
   if (r < 0 || !swr) ResampleFailure(dec, enc);
   if (ost.AudioResample) {
@@ -55,8 +55,8 @@ void EnsureResampler(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* 
 // The FIFO holds samples in the encoder's format from the first audio on.
 void EnsureFifo(OutputStream& ost, const AVCodecContext* enc) {
   if (ost.FifoReady) return;
-  ost.Fifo.reset(ff.av_audio_fifo_alloc(enc->sample_fmt, Channels(enc),
-                                        std::max(enc->frame_size, 1024)));
+  ost.Fifo.reset(
+      ff.av_audio_fifo_alloc(enc->sample_fmt, Channels(enc), std::max(enc->frame_size, 1024)));
   if (!ost.Fifo) throw FFmpegException(kFifoFailed);
   ost.FifoReady = true;
 }
@@ -96,9 +96,8 @@ int ResampleIntoFifo(OutputStream& ost, const AVCodecContext* dec, const AVCodec
   const std::uint8_t* in[1] = {buf};
   const int got = ff.swr_convert(swr, out->extended_data, room, buf ? in : nullptr, samples);
   if (got < 0) ResampleFailure(dec, enc);
-  if (got > 0 &&
-      ff.av_audio_fifo_write(ost.Fifo.get(), reinterpret_cast<void**>(out->extended_data), got) <
-          got)
+  if (got > 0 && ff.av_audio_fifo_write(ost.Fifo.get(),
+                                        reinterpret_cast<void**>(out->extended_data), got) < got)
     throw FFmpegException(kFifoFailed);
   return got;
 }
@@ -113,8 +112,8 @@ TAmrNbEncoder* AmrNbEncoder(const TCustomFFmpeg& e, TRunTables& t, int position)
 int Capabilities(const AVCodecContext* enc) { return enc->codec ? enc->codec->capabilities : 0; }
 
 bool AcceptsShortFrame(const AVCodecContext* enc, const TAmrNbEncoder* amr) {
-  return amr || (Capabilities(enc) &
-                 (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
+  return amr ||
+         (Capabilities(enc) & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
 }
 
 // One frame of `samples` from the FIFO through the encoder to the writer.
@@ -173,8 +172,8 @@ void FlushResampler(OutputStream& ost, const AVCodecContext* dec, const AVCodecC
 
 }  // namespace
 
-void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost,
-                InputStream& ist, const std::uint8_t* buf, int size) {
+void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost, InputStream& ist,
+                const std::uint8_t* buf, int size) {
   AVCodecContext* enc = EncoderContext(e, ost);
   const AVCodecContext* dec = DecoderContext(e, ist);
   const int decChannels = Channels(dec), encChannels = Channels(enc);
@@ -194,7 +193,7 @@ void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost
     // input's jitter (overlapping packets, the resampler's delay) would
     // otherwise give the muxer repeated or decreasing timestamps.
     ost.SyncOpts = std::max<std::int64_t>(ost.SyncOpts, std::llrint(seconds * enc->sample_rate) -
-                                              ff.av_audio_fifo_size(ost.Fifo.get()));
+                                                            ff.av_audio_fifo_size(ost.Fifo.get()));
   }
 
   const int samples = size / (2 * decChannels);
@@ -223,8 +222,8 @@ void FillAudioSilence(TCustomFFmpeg& e, TRunTables& t, int position, OutputStrea
   EnsureFifo(ost, enc);
   // A second at a time keeps the buffer small on long gaps.
   const int chunk = enc->sample_rate;
-  std::int64_t missing = std::llround(until * enc->sample_rate) - ost.SyncOpts -
-                         ff.av_audio_fifo_size(ost.Fifo.get());
+  std::int64_t missing =
+      std::llround(until * enc->sample_rate) - ost.SyncOpts - ff.av_audio_fifo_size(ost.Fifo.get());
   TAmrNbEncoder* amr = AmrNbEncoder(e, t, position);
   while (missing > 0 && !e.StopRequested) {
     const int samples = int(std::min<std::int64_t>(missing, chunk));
@@ -253,7 +252,7 @@ void CarryAudioFifo(TCustomFFmpeg& e, TRunTables& t, OutputStream& from, OutputS
   if (samples <= 0) return;
   AVFrame* tmp = SampleFrame(from.ResampleFrame, from.ResampleCapacity, enc, samples);
   ff.av_audio_fifo_read(from.Fifo.get(), reinterpret_cast<void**>(tmp->extended_data), samples);
-  if (ff.av_audio_fifo_write(to.Fifo.get(), reinterpret_cast<void**>(tmp->extended_data),
-                             samples) < samples)
+  if (ff.av_audio_fifo_write(to.Fifo.get(), reinterpret_cast<void**>(tmp->extended_data), samples) <
+      samples)
     throw FFmpegException(kFifoFailed);
 }

@@ -17,8 +17,8 @@ struct TRunTables;
 // decoder's rate and channels of `ist`) for output stream `ost` at
 // `position` of the output stream table. Raises FFmpegException on an
 // encoder or resampler failure.
-void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost,
-                InputStream& ist, const std::uint8_t* buf, int size);
+void DoAudioOut(TCustomFFmpeg& e, TRunTables& t, int position, OutputStream& ost, InputStream& ist,
+                const std::uint8_t* buf, int size);
 
 // At the end of input: the resampler's last samples, the FIFO's content
 // (a short last frame where the encoder takes one) and the encoder's

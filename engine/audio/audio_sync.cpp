@@ -75,8 +75,7 @@ bool SynchroniseAudio(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist,
     return true;
   }
   if (e.AudioSyncMethod > 1) {
-    const int compensation =
-        std::clamp(int(delta), -e.AudioSyncMethod, e.AudioSyncMethod);
+    const int compensation = std::clamp(int(delta), -e.AudioSyncMethod, e.AudioSyncMethod);
     LogVerbose(e, "compensating audio timestamp drift:%f compensation:%d in:%d", delta,
                compensation, encRate);
     if (ost.AudioResampleContext)

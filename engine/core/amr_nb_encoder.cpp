@@ -12,7 +12,7 @@
 namespace {
 
 // Rates of the modes MR475 … MR122, in mode order.
-constexpr int ModeBitRates[TAmrNbEncoder::ModeCount] = {4750, 5150, 5900, 6700,
+constexpr int ModeBitRates[TAmrNbEncoder::ModeCount] = {4750, 5150, 5900,  6700,
                                                         7400, 7950, 10200, 12200};
 
 constexpr std::string_view ServedEncoderNames[] = {"libamr_nb", "libopencore_amrnb"};
@@ -73,8 +73,8 @@ void TAmrNbEncoder::Close() {
 int TAmrNbEncoder::Encode(const int16_t* samples, std::vector<uint8_t>& packet) {
   if (!IsOpen()) return -1;
   unsigned char frame[MaxFrameBytes * 2];  // headroom: the library does not take a size
-  int bytes = library_->encoderEncode(state_.get(), static_cast<enum Mode>(mode_), samples,
-                                      frame, 0);
+  int bytes =
+      library_->encoderEncode(state_.get(), static_cast<enum Mode>(mode_), samples, frame, 0);
   if (bytes <= 0 || bytes > MaxFrameBytes) return -1;
   packet.assign(frame, frame + bytes);
   return bytes;

@@ -13,7 +13,9 @@ struct TBitmap {
 
   TBitmap() = default;
   TBitmap(int width, int height)
-      : Width(width), Height(height), Stride(width * 3),
+      : Width(width),
+        Height(height),
+        Stride(width * 3),
         Pixels(std::size_t(width) * std::size_t(height) * 3) {}
 
   std::uint8_t* Row(int y) { return Pixels.data() + std::size_t(y) * std::size_t(Stride); }

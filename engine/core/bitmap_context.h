@@ -25,10 +25,10 @@ struct TBitmapContext {
   std::unique_ptr<TBitmap> Bitmap;  // made on first use with the frame's size
   TAvBytesPtr Buffer;               // conversion buffer for TargetPixFmt
   int BufferSize = 0;
-  TPicture Picture;                 // laid over Buffer
+  TPicture Picture;                        // laid over Buffer
   const TPicture* PictureInUse = nullptr;  // the source itself or &Picture
-  TSwsContextPtr ToBgr;             // cached scaler to TargetPixFmt
-  TSwsContextPtr FromBgr;           // cached scaler back, for hooks that edit the bitmap
+  TSwsContextPtr ToBgr;                    // cached scaler to TargetPixFmt
+  TSwsContextPtr FromBgr;                  // cached scaler back, for hooks that edit the bitmap
 };
 
 // Frees the bitmap, the buffer and both scalers and restores the initial values.

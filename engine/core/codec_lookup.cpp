@@ -59,8 +59,8 @@ const AVCodec* FindCodecByName(const std::string& name, bool encoder) {
                  : ff.avcodec_find_decoder_by_name(name.c_str());
 }
 
-bool FindCodecId(const std::string& name, AVMediaType mediaType, bool encoder,
-                 AVCodecID& codecId, std::string& lastError, TCodecLookup lookup) {
+bool FindCodecId(const std::string& name, AVMediaType mediaType, bool encoder, AVCodecID& codecId,
+                 std::string& lastError, TCodecLookup lookup) {
   if (name.empty()) {
     codecId = AV_CODEC_ID_NONE;
     return true;

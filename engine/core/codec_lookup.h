@@ -22,9 +22,8 @@ using TCodecLookup = const AVCodec* (*)(const std::string& name, bool encoder);
 // Otherwise the named encoder (or decoder) must exist and be of mediaType;
 // on failure lastError holds "Unknown %s '%s'" or "Invalid %s type '%s'"
 // ("encoder"/"decoder", the name) and codecId is left alone.
-bool FindCodecId(const std::string& name, AVMediaType mediaType, bool encoder,
-                 AVCodecID& codecId, std::string& lastError,
-                 TCodecLookup lookup = FindCodecByName);
+bool FindCodecId(const std::string& name, AVMediaType mediaType, bool encoder, AVCodecID& codecId,
+                 std::string& lastError, TCodecLookup lookup = FindCodecByName);
 
 // Code for "the forced input format does not exist", for openers that look a
 // named format up themselves before opening.

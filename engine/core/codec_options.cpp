@@ -36,8 +36,8 @@ bool SetCodecOption(TCustomFFmpeg& e, const std::string& name, const std::string
   // context of the type whose mask the option matches.
   for (int type = 0; type < MediaTypeCount && result >= 0; ++type) {
     int mask = kTypeLookupMasks[type];
-    const AVOption* option = ff.av_opt_find(oc.CodecContexts[AVMEDIA_TYPE_VIDEO].get(),
-                                            name.c_str(), nullptr, mask, 0);
+    const AVOption* option =
+        ff.av_opt_find(oc.CodecContexts[AVMEDIA_TYPE_VIDEO].get(), name.c_str(), nullptr, mask, 0);
     if (!option) continue;
     if (const AVOption* set = SetOn(oc.CodecContexts[type].get(), name.c_str(), value, result))
       found = set;

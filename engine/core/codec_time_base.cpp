@@ -27,8 +27,7 @@ int TicksPerFrame(AVCodecID codecId) {
 AVRational CodecTimeBase(AVRational frameRate, int ticksPerFrame) {
   if (frameRate.num <= 0 || frameRate.den <= 0 || ticksPerFrame <= 0) return {0, 1};
   AVRational tb;
-  ff.av_reduce(&tb.num, &tb.den, frameRate.den, int64_t(frameRate.num) * ticksPerFrame,
-               INT32_MAX);
+  ff.av_reduce(&tb.num, &tb.den, frameRate.den, int64_t(frameRate.num) * ticksPerFrame, INT32_MAX);
   return tb;
 }
 

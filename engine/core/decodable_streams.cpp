@@ -58,8 +58,8 @@ bool KeepDecodableStreams(TCustomFFmpeg& e, int mediaType) {
       }
       e.Log(EngineLevelError, "Input #" + std::to_string(f) + ", stream #" + std::to_string(s) +
                                   " (" + MediaTypeName(mediaType) + ", " +
-                                  ff.avcodec_get_name(par->codec_id) +
-                                  ") cannot be decoded (" + refusal + "); it is left out");
+                                  ff.avcodec_get_name(par->codec_id) + ") cannot be decoded (" +
+                                  refusal + "); it is left out");
     }
   }
   return any;

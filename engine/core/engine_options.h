@@ -24,16 +24,16 @@ using TBitstreamFilterChain = std::vector<TBsfContextPtr>;
 struct TEngineOptions {
   // ---- Video option state --------------------------------------------
 
-  int FrameWidth = 0;   // 0: source size
+  int FrameWidth = 0;  // 0: source size
   int FrameHeight = 0;
   bool FrameSizeGiven = false;  // the size is the user's, not the source's
-  float FrameAspectRatio = 0;  // 0: source aspect
+  float FrameAspectRatio = 0;   // 0: source aspect
   int FramePixFmt = -1;
   int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0;
   std::array<int, 3> PadColor{16, 128, 128};  // Y, U, V
   int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0;
   std::array<int, 4> MaxFrames{2147483647, 2147483647, 2147483647, 2147483647};  // by media type
-  AVRational FrameRate{0, 0};  // 0/0: source rate
+  AVRational FrameRate{0, 0};                                                    // 0/0: source rate
   float VideoQScale = 0;
   std::optional<std::array<std::uint16_t, 64>> IntraMatrix;
   std::optional<std::array<std::uint16_t, 64>> InterMatrix;
@@ -71,12 +71,12 @@ struct TEngineOptions {
 
   // ---- Muxing, timing and general state ------------------------------
 
-  float MuxPreload = 0.5f;   // s
-  float MuxMaxDelay = 0.7f;  // s
+  float MuxPreload = 0.5f;                             // s
+  float MuxMaxDelay = 0.7f;                            // s
   std::int64_t RecordingTime = 9223372036854775807LL;  // µs; unlimited
-  std::int64_t StartTime = 0;            // µs
-  std::int64_t RecordingTimestamp = 0;   // s
-  std::int64_t InputTsOffset = 0;        // µs
+  std::int64_t StartTime = 0;                          // µs
+  std::int64_t RecordingTimestamp = 0;                 // s
+  std::int64_t InputTsOffset = 0;                      // µs
   bool HexDump = false;
   bool PacketDump = false;
   bool ComputePsnr = false;

@@ -84,9 +84,8 @@ TConvertThread::TConvertThread(TCustomFFmpeg& engine, TConvertPriority priority)
     ApplyThreadPriority(priority);
     {
       std::unique_lock lock(state->Mutex);
-      state->Changed.wait(lock, [&] {
-        return !state->Suspended || state->Abandoned || engine.StopRequested;
-      });
+      state->Changed.wait(
+          lock, [&] { return !state->Suspended || state->Abandoned || engine.StopRequested; });
       if (state->Abandoned) return;
     }
     engine.Execute();

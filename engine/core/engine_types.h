@@ -11,8 +11,8 @@ struct TBitmap;
 
 // Table sizes. Option handlers refuse to write past them; the run never
 // indexes past the counts.
-constexpr int MaxFiles = 20;             // input files, output files, metadata maps
-constexpr int MaxStreamsPerFile = 20;    // streams of one file
+constexpr int MaxFiles = 20;           // input files, output files, metadata maps
+constexpr int MaxStreamsPerFile = 20;  // streams of one file
 constexpr int MaxStreamSlots = MaxFiles * MaxStreamsPerFile;  // 400: codecs and stream maps
 
 // Media types as the libraries number them (video 0 … attachment 4).
@@ -65,8 +65,7 @@ using TLogCallback =
     std::function<void(TCustomFFmpeg& ASender, int ALogLevel, const std::string& AMsg)>;
 using TPreviewBitmapCallback = std::function<void(TCustomFFmpeg& ASender, TBitmap& ABitmap,
                                                   int AFrameNumber, std::int64_t APTS)>;
-using TProgressCallback =
-    std::function<void(TCustomFFmpeg& ASender, int AFrameNumber, int AFPS, int ACurrentDuration,
-                       float AQuality, float ABitRate, std::int64_t ACurrentSize,
-                       int ATotalOutputDuration)>;
+using TProgressCallback = std::function<void(TCustomFFmpeg& ASender, int AFrameNumber, int AFPS,
+                                             int ACurrentDuration, float AQuality, float ABitRate,
+                                             std::int64_t ACurrentSize, int ATotalOutputDuration)>;
 using TTerminateCallback = std::function<void(TCustomFFmpeg& ASender)>;

@@ -11,8 +11,8 @@ extern "C" {
 // Optional when a module is given no arguments; 0 on success.
 using THookConfigureFn = int (*)(void** context, int argc, char* argv[]);
 // Required; may change the picture's pixels in place. pts in microseconds.
-using THookProcessFn = void (*)(void* context, TPicture* picture, int pixFmt, int width,
-                                int height, std::int64_t pts);
+using THookProcessFn = void (*)(void* context, TPicture* picture, int pixFmt, int width, int height,
+                                std::int64_t pts);
 // Optional.
 using THookReleaseFn = void (*)(void* context);
 }

@@ -48,8 +48,8 @@ std::unique_ptr<TOpencoreAmrNbLibrary> TOpencoreAmrNbLibrary::Load(std::string& 
     dlerror();
     *entry.slot = dlsym(library->handle_.get(), entry.name);
     if (!*entry.slot) {
-      error = std::string("Load function ") + entry.name + "@" + FileName +
-              " error: " + DlErrorText();
+      error =
+          std::string("Load function ") + entry.name + "@" + FileName + " error: " + DlErrorText();
       return nullptr;
     }
   }

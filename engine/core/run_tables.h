@@ -44,9 +44,9 @@ struct InputStream {
   int Discard = 1;             // true until some output stream uses it
   int DecodingNeeded = 0;
   std::int64_t SampleIndex = 0;
-  std::int64_t ReadStart = 0;              // µs, wall clock (rate emulation)
-  std::int64_t NextPts = AV_NOPTS_VALUE;   // µs
-  std::int64_t Pts = 0;                    // µs
+  std::int64_t ReadStart = 0;             // µs, wall clock (rate emulation)
+  std::int64_t NextPts = AV_NOPTS_VALUE;  // µs
+  std::int64_t Pts = 0;                   // µs
   int IsStart = 1;
   int Flushed = 0;  // join mode: the file ended and the decoder was flushed
   // A packet the demuxer did not flag corrupt was read: what the stream's
@@ -106,16 +106,16 @@ struct InputStream {
 struct OutputStream {
   int FileIndex = 0;
   int Index = 0;
-  int SourceIndex = 0;          // position of the source in the InputStream table
+  int SourceIndex = 0;  // position of the source in the InputStream table
   // A join segment whose input has no stream of this kind: silence or
   // black pictures fill the segment's length. SourceIndex then names a
   // stream of the kind in another input, which only stands for the kind.
   bool Filler = false;
-  AVStream* Stream = nullptr;   // belongs to the output container
-  int EncodingNeeded = 0;       // false for stream copy
+  AVStream* Stream = nullptr;  // belongs to the output container
+  int EncodingNeeded = 0;      // false for stream copy
   int FrameNumber = 0;
   InputStream* SyncInput = nullptr;
-  std::int64_t SyncOpts = 0;    // output frame counter in the encoder's time base
+  std::int64_t SyncOpts = 0;  // output frame counter in the encoder's time base
   // Seconds of the sync input's clock taken as discontinuities instead of
   // being filled, and whether that was logged (input/source_gap.h).
   double SourceGapShift = 0;
@@ -162,15 +162,15 @@ struct OutputStream {
   TFramePtr ResampleFrame;
   int ResampleCapacity = 0;  // samples
   TFramePtr EncodeFrame;
-  int EncodeCapacity = 0;    // samples
+  int EncodeCapacity = 0;  // samples
   bool EncoderDrained = false;
   // Subtitles: encode buffer.
   std::vector<std::uint8_t> SubtitleBuffer;
   // Encoder quality statistics of the last video packet (the packet's
   // AV_PKT_DATA_QUALITY_STATS side data), kept by RecordQualityStats.
   bool HasQualityStats = false;
-  int LastQuality = 0;    // lambda units: 118 per quantiser step
-  int LastPictType = 0;   // AVPictureType
+  int LastQuality = 0;                        // lambda units: 118 per quantiser step
+  int LastPictType = 0;                       // AVPictureType
   std::array<std::uint64_t, 4> LastErrors{};  // squared errors per plane, last frame
   // Quantiser histogram of the report ("qphist"), kept on the first video stream.
   std::array<int, 52> QpHistogram{};

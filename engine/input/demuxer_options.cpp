@@ -48,9 +48,8 @@ const TDemuxerOption kDemuxerOptions[] = {
      }},
     {"pixel_format",
      [](const TCustomFFmpeg& e) {
-       const char* name = e.FramePixFmt >= 0
-                              ? ff.av_get_pix_fmt_name(AVPixelFormat(e.FramePixFmt))
-                              : nullptr;
+       const char* name =
+           e.FramePixFmt >= 0 ? ff.av_get_pix_fmt_name(AVPixelFormat(e.FramePixFmt)) : nullptr;
        return name ? std::string(name) : std::string();
      }},
     {"channel",

@@ -94,9 +94,9 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
   if (AVFormatContext* source = e.OptionContexts.FormatContext.get())
     CopyContextOptions(e, pending.get(), source, AV_OPT_FLAG_DECODING_PARAM);
   // The image sequence demuxer reads planar YUV in PGM files only when told.
-  pending->video_codec_id =
-      forced.video != AV_CODEC_ID_NONE || !e.PgmyuvCompatibility ? forced.video
-                                                                  : AV_CODEC_ID_PGMYUV;
+  pending->video_codec_id = forced.video != AV_CODEC_ID_NONE || !e.PgmyuvCompatibility
+                                ? forced.video
+                                : AV_CODEC_ID_PGMYUV;
   pending->audio_codec_id = forced.audio;
   pending->subtitle_codec_id = forced.subtitle;
 
@@ -138,8 +138,7 @@ bool OpenInputFile(TCustomFFmpeg& e, const std::string& fileName) {
   }
 
   TInputStreamState streams;
-  if (!TakeInputStreams(e, ic, streams))
-    return Fail(e, FormatOpenError(fileName, AVERROR(ENOMEM)));
+  if (!TakeInputStreams(e, ic, streams)) return Fail(e, FormatOpenError(fileName, AVERROR(ENOMEM)));
   if (ic->duration != AV_NOPTS_VALUE) {
     const std::int64_t ms = std::min<std::int64_t>(ic->duration / 1000, INT_MAX);
     e.TotalOutputDuration = std::max(e.TotalOutputDuration, int(ms));

@@ -6,7 +6,9 @@
 
 namespace {
 
-int AnswerStop(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
+int AnswerStop(void* opaque) {
+  return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0;
+}
 
 }  // namespace
 

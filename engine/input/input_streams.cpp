@@ -89,9 +89,8 @@ void TakeVideoStream(TCustomFFmpeg& e, AVFormatContext* ic, AVStream* st, AVCode
 
 void TakeAudioStream(TCustomFFmpeg& e, AVStream* st, AVCodecContext* c, TInputStreamState& state) {
   CopyDecodingOptions(e, c, AVMEDIA_TYPE_AUDIO, kAudioDecodingOptions);
-  e.ChannelLayout = c->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
-                        ? std::int64_t(c->ch_layout.u.mask)
-                        : 0;
+  e.ChannelLayout =
+      c->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? std::int64_t(c->ch_layout.u.mask) : 0;
   e.AudioChannels = c->ch_layout.nb_channels;
   e.AudioSampleRate = c->sample_rate;
   e.AudioSampleFmt = c->sample_fmt;

@@ -42,7 +42,7 @@ void ApplyOptionList(TCustomFFmpeg& e, const std::string& text, bool newStreamPa
     std::size_t equals = line.find('=');
     std::string name(line.substr(0, equals));
     std::string value(equals == std::string_view::npos ? std::string_view()
-                                                        : line.substr(equals + 1));
+                                                       : line.substr(equals + 1));
     if (IsNewStreamOption(name) == newStreamPass) SetOption(e, name, value);
   }
 }

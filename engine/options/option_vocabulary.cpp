@@ -74,20 +74,20 @@ AVFormatContext* LastOutputFile(TCustomFFmpeg& e, const std::string& name) {
 
 // A new stream takes the codec its line names ("newaudio=copy" copies the
 // next mapped stream); without a value the codec options given so far apply.
-void NewStream(TCustomFFmpeg& e, const std::string& name, TCodecKind kind,
-               const std::string& codec, void (*make)(TCustomFFmpeg&, AVFormatContext*)) {
+void NewStream(TCustomFFmpeg& e, const std::string& name, TCodecKind kind, const std::string& codec,
+               void (*make)(TCustomFFmpeg&, AVFormatContext*)) {
   AVFormatContext* oc = LastOutputFile(e, name);
   if (!codec.empty()) SetCodecName(e, kind, codec);
   make(e, oc);
 }
 
 // One signature for every action written out in the table.
-#define QV_ACTION(...)                                                              \
-  [](TCustomFFmpeg & e, const std::string& name, const TOptionValue& v) {           \
-    (void)e;                                                                        \
-    (void)name;                                                                     \
-    (void)v;                                                                        \
-    __VA_ARGS__;                                                                    \
+#define QV_ACTION(...)                                                   \
+  [](TCustomFFmpeg& e, const std::string& name, const TOptionValue& v) { \
+    (void)e;                                                             \
+    (void)name;                                                          \
+    (void)v;                                                             \
+    __VA_ARGS__;                                                         \
   }
 
 using K = TValueKind;
@@ -181,7 +181,8 @@ const TOptionEntry kVocabulary[] = {
     {"sn", K::Flag, StoreFlag<&O::SubtitleDisable>},
     {"scodec", K::TextKeepOnEmpty, QV_ACTION(SetCodecName(e, TCodecKind::Subtitle, v.Text))},
     {"slang", K::Text, StoreText<&O::SubtitleLanguage>},
-    {"newsubtitle", K::Text, QV_ACTION(NewStream(e, name, TCodecKind::Subtitle, v.Text, NewSubtitleStream))},
+    {"newsubtitle", K::Text,
+     QV_ACTION(NewStream(e, name, TCodecKind::Subtitle, v.Text, NewSubtitleStream))},
     {"absf", K::TextKeepOnEmpty, QV_ACTION(AddBitstreamFilter(e, name, v.Text))},
     {"vbsf", K::TextKeepOnEmpty, QV_ACTION(AddBitstreamFilter(e, name, v.Text))},
     {"sbsf", K::TextKeepOnEmpty, QV_ACTION(AddBitstreamFilter(e, name, v.Text))},

@@ -25,8 +25,7 @@ void AddBitstreamFilter(TCustomFFmpeg& e, const std::string& name, const std::st
   const std::string filterName = value.substr(0, value.find('='));
   const AVBitStreamFilter* filter = ff.av_bsf_get_by_name(filterName.c_str());
   if (!filter)
-    throw FFmpegException::Format("Unknown bitstream filter %s",
-                                  std::string(Trim(value)).c_str());
+    throw FFmpegException::Format("Unknown bitstream filter %s", std::string(Trim(value)).c_str());
   AVBSFContext* context = nullptr;
   if (ff.av_bsf_alloc(filter, &context) < 0 || !context)
     throw FFmpegException::Format("Cannot allocate bitstream filter %s", filterName.c_str());

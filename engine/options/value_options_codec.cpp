@@ -161,8 +161,7 @@ void SetMatrix(TCustomFFmpeg& e, const std::string& name, const std::string& val
     if (i == 63) break;  // text after the last coefficient is not read
     std::size_t comma = value.find(',', field);
     if (comma == std::string::npos)
-      throw FFmpegException::Format("Syntax error in matrix \"%s\" at coeff %d", value.c_str(),
-                                    i);
+      throw FFmpegException::Format("Syntax error in matrix \"%s\" at coeff %d", value.c_str(), i);
     field = comma + 1;
   }
   e.*option.matrix = matrix;

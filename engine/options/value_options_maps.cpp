@@ -71,8 +71,8 @@ void SetInputTsScale(TCustomFFmpeg& e, const std::string& value) {
   if (stream < 0 || stream >= MaxStreamsPerFile)
     throw FFmpegException::Format("stream index over MAX_STREAMS(%d)", MaxStreamsPerFile);
   if (e.InputFileCount < 0 || e.InputFileCount >= MaxFiles)
-    throw FFmpegException::Format("Cannot set itsscale: no more input files can be opened (at most %d)",
-                                  MaxFiles);
+    throw FFmpegException::Format(
+        "Cannot set itsscale: no more input files can be opened (at most %d)", MaxFiles);
   e.InputTsScales[e.InputFileCount][stream] = scale;
 }
 

@@ -22,21 +22,17 @@ struct TMuxerAudioRule {
 constexpr TMuxerAudioRule kHeaderRules[] = {
     // FLAC in the MP4 family is written by the MP4 muxer alone, and only as
     // an experimental stream.
-    {"mp4", AV_CODEC_ID_FLAC, fitExperimental},
-    {"mov", AV_CODEC_ID_FLAC, fitNo},
-    {"3gp", AV_CODEC_ID_FLAC, fitNo},
-    {"3g2", AV_CODEC_ID_FLAC, fitNo},
-    {"ipod", AV_CODEC_ID_FLAC, fitNo},
-    {"psp", AV_CODEC_ID_FLAC, fitNo},
-    {"swf", AV_CODEC_ID_MP3, fitYes},
-    {"swf", AV_CODEC_ID_NONE, fitNo},
+    {"mp4", AV_CODEC_ID_FLAC, fitExperimental}, {"mov", AV_CODEC_ID_FLAC, fitNo},
+    {"3gp", AV_CODEC_ID_FLAC, fitNo},           {"3g2", AV_CODEC_ID_FLAC, fitNo},
+    {"ipod", AV_CODEC_ID_FLAC, fitNo},          {"psp", AV_CODEC_ID_FLAC, fitNo},
+    {"swf", AV_CODEC_ID_MP3, fitYes},           {"swf", AV_CODEC_ID_NONE, fitNo},
 };
 
 // The program-stream muxers carry MPEG audio, AC-3, DTS and PCM only.
 constexpr const char* kProgramStreamMuxers[] = {"mpeg", "vcd", "vob", "svcd"};
-constexpr AVCodecID kProgramStreamAudio[] = {AV_CODEC_ID_MP1, AV_CODEC_ID_MP2, AV_CODEC_ID_MP3,
-                                             AV_CODEC_ID_AC3, AV_CODEC_ID_DTS,
-                                             AV_CODEC_ID_PCM_DVD, AV_CODEC_ID_PCM_S16BE};
+constexpr AVCodecID kProgramStreamAudio[] = {
+    AV_CODEC_ID_MP1, AV_CODEC_ID_MP2,     AV_CODEC_ID_MP3,      AV_CODEC_ID_AC3,
+    AV_CODEC_ID_DTS, AV_CODEC_ID_PCM_DVD, AV_CODEC_ID_PCM_S16BE};
 // DVD-Video names its sound codings: MPEG layer II, AC-3, DTS and DVD PCM;
 // DVD players do not play MP3 from a disc.
 constexpr AVCodecID kDvdAudio[] = {AV_CODEC_ID_MP2, AV_CODEC_ID_AC3, AV_CODEC_ID_DTS,
@@ -107,7 +103,7 @@ TEncoderChoice FitAudioEncoderToContainer(TCustomFFmpeg& e, AVFormatContext* oc,
   if (!fallback.Found() || ContainerFit(oc->oformat, fallback.Id) == fitNo) return choice;
   // The run goes on with the container's own codec: a notice, not an error.
   e.Log(EngineLevelInfo, "Audio codec " + CodecName(choice) + " cannot be stored in " +
-                              oc->oformat->name + " files; using " + CodecName(fallback) +
-                              " instead");
+                             oc->oformat->name + " files; using " + CodecName(fallback) +
+                             " instead");
   return fallback;
 }

@@ -8,9 +8,7 @@
 
 namespace {
 
-bool NeedsStrictOrder(int type) {
-  return type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO;
-}
+bool NeedsStrictOrder(int type) { return type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO; }
 
 bool RefusesNegative(const AVFormatContext* oc) {
   return oc && oc->oformat && !(oc->oformat->flags & AVFMT_TS_NEGATIVE);

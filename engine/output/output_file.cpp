@@ -266,8 +266,7 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, TWritte
   if (e.InputFileCount > 0) {
     if (useVideo && !e.VideoDisable && !e.VideoStreamCopy)
       useVideo = KeepDecodableStreams(e, AVMEDIA_TYPE_VIDEO);
-    if (useAudio && !e.AudioStreamCopy)
-      useAudio = KeepDecodableStreams(e, AVMEDIA_TYPE_AUDIO);
+    if (useAudio && !e.AudioStreamCopy) useAudio = KeepDecodableStreams(e, AVMEDIA_TYPE_AUDIO);
   }
   if (join) TakeFirstJoinInputFrame(e);
   if (useVideo && !e.VideoDisable) CreateStream(e, oc, NewVideoStream, "new_video_stream");
@@ -290,7 +289,8 @@ int OpenOutput(TCustomFFmpeg& e, const std::string& fileName, bool join, TWritte
     throw TOpenFailure{FormatOpenError(fileName, AVERROR(EDOM))};
   // Writing over the file being read would destroy the source.
   for (int i = 0; i < e.InputFileCount && i < MaxFiles; ++i)
-    if (e.InputFiles[i].get() && e.InputFiles[i]->url && SameLocalFile(libraryName, e.InputFiles[i]->url))
+    if (e.InputFiles[i].get() && e.InputFiles[i]->url &&
+        SameLocalFile(libraryName, e.InputFiles[i]->url))
       throw TOpenFailure{"'" + fileName + "' is an input file and cannot be written"};
   if (const int opened = OpenOutputTarget(oc); opened < 0)
     throw TOpenFailure{"Could not open '" + fileName + "': " + LibraryErrorText(opened)};

@@ -58,8 +58,7 @@ TEncoderChoice ChooseEncoder(TCustomFFmpeg& e, AVFormatContext* oc, const std::s
 // A codec tag such as "XVID" or "DX50" is only kept where the container's
 // tag table gives it to the stream's codec; the MP4 family names MPEG-4
 // video by its own tag and refuses others at the header.
-bool TagFitsContainer(const AVOutputFormat* fmt, const TEncoderChoice& choice,
-                      std::uint32_t tag) {
+bool TagFitsContainer(const AVOutputFormat* fmt, const TEncoderChoice& choice, std::uint32_t tag) {
   if (!fmt || !fmt->codec_tag || !choice.Codec) return true;
   return ff.av_codec_get_id(fmt->codec_tag, tag) == choice.Codec->id;
 }
@@ -146,9 +145,8 @@ void ConfigureVideoEncoder(TCustomFFmpeg& e, TNewStream& s, const TEncoderChoice
   const bool bordered = FitEncoderSize(e, choice.Id);
   c->width = e.FrameWidth + e.PadLeft + e.PadRight;
   c->height = e.FrameHeight + e.PadTop + e.PadBottom;
-  c->sample_aspect_ratio =
-      bordered ? SampleAspect(e.FrameAspectRatio, e.FrameWidth, e.FrameHeight)
-               : SampleAspect(e.FrameAspectRatio, c->width, c->height);
+  c->sample_aspect_ratio = bordered ? SampleAspect(e.FrameAspectRatio, e.FrameWidth, e.FrameHeight)
+                                    : SampleAspect(e.FrameAspectRatio, c->width, c->height);
   s.Stream->sample_aspect_ratio = c->sample_aspect_ratio;
   c->pix_fmt = ChooseEncoderPixelFormat(choice.Codec, e.FramePixFmt);
 

@@ -39,9 +39,8 @@ std::int64_t OutputWritePosition(AVFormatContext* oc);
 bool OutputTargetPending(const AVFormatContext* oc);
 
 // Writes the header of output entry `file`: opens the pending byte stream
-// (this replaces an existing file or link, never following a link), initialises the bitstream filters of its
-// streams from their parameters and hands `options` to the library's header
-// writing. Streams must have their parameters and time bases by then.
-// Returns the library's result (negative on failure); a failing filter
-// raises as WritePacket's do when ExitOnError is set.
+// (this replaces an existing file or link, never following a link), initialises the bitstream
+// filters of its streams from their parameters and hands `options` to the library's header writing.
+// Streams must have their parameters and time bases by then. Returns the library's result (negative
+// on failure); a failing filter raises as WritePacket's do when ExitOnError is set.
 int WriteOutputHeader(TCustomFFmpeg& e, int file, AVDictionary** options);

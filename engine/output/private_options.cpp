@@ -16,8 +16,8 @@ struct TPrivateName {
   TPrivateOwner Owner;
 };
 constexpr TPrivateName kPrivateNames[] = {
-    {"crf", poVideoEncoder},      {"preset", poVideoEncoder}, {"cpu-used", poVideoEncoder},
-    {"row-mt", poVideoEncoder},   {"movflags", poMuxer},
+    {"crf", poVideoEncoder},    {"preset", poVideoEncoder}, {"cpu-used", poVideoEncoder},
+    {"row-mt", poVideoEncoder}, {"movflags", poMuxer},
 };
 
 const TPrivateName* FindPrivateName(std::string_view name) {
@@ -90,8 +90,7 @@ std::optional<std::string> PrivateOptionRefusal(const std::string& name, const s
   } else {
     const AVCodec* codec = EncoderWithOption(name, videoEncoder);
     if (!codec) return std::nullopt;
-    std::unique_ptr<AVCodecContext, TCodecContextDeleter> context(
-        ff.avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, TCodecContextDeleter> context(ff.avcodec_alloc_context3(codec));
     if (!context || !context->priv_data) return std::nullopt;
     owner = codec->name;
     ret = ff.av_opt_set(context->priv_data, name.c_str(), value.c_str(), 0);

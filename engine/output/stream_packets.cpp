@@ -67,8 +67,8 @@ int SendToEncoder(OutputStream& ost, AVCodecContext* enc, const AVFrame* frame) 
   return r;
 }
 
-std::int64_t WriteWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker,
-                                std::int64_t& byteCounter, const char* failure) {
+std::int64_t WriteWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker, std::int64_t& byteCounter,
+                                const char* failure) {
   std::int64_t written = 0;
   TEncodedPacket packet;
   while (worker.Take(packet)) {

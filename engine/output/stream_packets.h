@@ -36,8 +36,8 @@ int SendToEncoder(OutputStream& ost, AVCodecContext* enc, const AVFrame* frame);
 // Writes every packet the worker has ready, each through the stream that
 // sent the frame which let it out, as WriteEncodedPackets does; a worker
 // whose encoder failed raises `failure` after them. Returns the bytes.
-std::int64_t WriteWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker,
-                                std::int64_t& byteCounter, const char* failure);
+std::int64_t WriteWorkerPackets(TCustomFFmpeg& e, TEncoderWorker& worker, std::int64_t& byteCounter,
+                                const char* failure);
 
 // The stream's current time in seconds (see OutputStream::CurrentPts).
 double StreamCurrentTime(const OutputStream& ost);

@@ -29,8 +29,8 @@ void DoSubtitleOut(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
   const bool dvb = enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
   const int count = dvb ? 2 : 1;
   for (int i = 0; i < count; ++i) {
-    const int size = ff.avcodec_encode_subtitle(enc, ost.SubtitleBuffer.data(),
-                                                kSubtitleBufferSize, subtitle);
+    const int size =
+        ff.avcodec_encode_subtitle(enc, ost.SubtitleBuffer.data(), kSubtitleBufferSize, subtitle);
     if (size < 0) throw FFmpegException("Subtitle encoding failed");
     AVPacket* pkt = StreamPacket(ost);
     if (ff.av_new_packet(pkt, size) < 0) throw FFmpegException("av_malloc failed");
@@ -42,9 +42,8 @@ void DoSubtitleOut(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
       pkt->pts += ff.av_rescale_q(90 * ms, AVRational{1, 90000}, ost.Stream->time_base);
     }
     if (!dvb && subtitle->end_display_time > subtitle->start_display_time)
-      pkt->duration =
-          ff.av_rescale_q(subtitle->end_display_time - subtitle->start_display_time,
-                          AVRational{1, 1000}, ost.Stream->time_base);
+      pkt->duration = ff.av_rescale_q(subtitle->end_display_time - subtitle->start_display_time,
+                                      AVRational{1, 1000}, ost.Stream->time_base);
     pkt->dts = pkt->pts;
     WriteStreamPacket(e, ost, pkt, enc);
   }

@@ -101,13 +101,12 @@ void KeepPacketsUnderMuxerLimit(TCustomFFmpeg& e, const OutputStream& ost, AVCod
   const AVFormatContext* oc = e.OutputFiles[ost.FileIndex];
   if (!oc || !oc->oformat) return;
   for (const TPacketLimit& limit : kPacketLimits) {
-    if (limit.Codec != enc->codec_id || std::strcmp(limit.Muxer, oc->oformat->name) != 0)
-      continue;
+    if (limit.Codec != enc->codec_id || std::strcmp(limit.Muxer, oc->oformat->name) != 0) continue;
     const int bufferBits = limit.MaxBytes * 8;
     if (enc->rc_buffer_size > 0 && enc->rc_buffer_size <= bufferBits) return;
     double rate = enc->framerate.num > 0 && enc->framerate.den > 0 ? av_q2d(enc->framerate)
-                  : enc->time_base.num > 0 ? 1 / av_q2d(enc->time_base)
-                                           : 25;
+                  : enc->time_base.num > 0                         ? 1 / av_q2d(enc->time_base)
+                                                                   : 25;
     rate = std::min(rate, 1000.0);
     enc->rc_buffer_size = bufferBits;
     // Refilled within a frame: the limit holds for every frame, the average

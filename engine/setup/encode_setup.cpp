@@ -63,8 +63,7 @@ void RoundToChromaGrid(AVCodecContext* enc) {
 // Codecs whose streams carry no pixel shape, neither in their own headers
 // nor in the containers that hold them (RealMedia, Flash video): players
 // show their pixels square, so their pictures are fitted with borders.
-constexpr AVCodecID kSquarePixelCodecs[] = {AV_CODEC_ID_RV10, AV_CODEC_ID_RV20,
-                                            AV_CODEC_ID_FLV1};
+constexpr AVCodecID kSquarePixelCodecs[] = {AV_CODEC_ID_RV10, AV_CODEC_ID_RV20, AV_CODEC_ID_FLV1};
 
 bool KeepsNoPixelShape(AVCodecID codec) {
   return std::find(std::begin(kSquarePixelCodecs), std::end(kSquarePixelCodecs), codec) !=
@@ -85,9 +84,8 @@ AVRational SampleAspectFor(double displayAspect, int width, int height) {
 // its chroma grid; a frame of any other shape gets the source fitted into it
 // with borders (ost's pads), unless the engine's own pads already place it.
 // Gives the source size as shown.
-void ShapeEncoderFrame(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist,
-                       AVCodecContext* enc, const AVCodecContext* dec, int& sourceWidth,
-                       int& sourceHeight) {
+void ShapeEncoderFrame(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist, AVCodecContext* enc,
+                       const AVCodecContext* dec, int& sourceWidth, int& sourceHeight) {
   const int rotation = StreamRotation(ist.Stream);
   ist.Rotation = CanTurnPixelFormat(dec->pix_fmt, rotation) ? rotation : 0;
   if (ist.Rotation != rotation)
@@ -101,8 +99,8 @@ void ShapeEncoderFrame(TCustomFFmpeg& e, OutputStream& ost, InputStream& ist,
   const double storedAspect = double(dec->width) * pixel / std::max(1, dec->height);
   sourceWidth = (across ? dec->height : dec->width) - cropWidth;
   sourceHeight = (across ? dec->width : dec->height) - cropHeight;
-  const double sourceAspect = double(sourceWidth) * (across ? 1 / pixel : pixel) /
-                              std::max(1, sourceHeight);
+  const double sourceAspect =
+      double(sourceWidth) * (across ? 1 / pixel : pixel) / std::max(1, sourceHeight);
 
   const double frameAspect =
       double(enc->width) * PixelAspect(enc->sample_aspect_ratio) / std::max(1, enc->height);

@@ -64,8 +64,7 @@ void CopyVideo(TCustomFFmpeg& e, AVCodecContext* enc, const AVCodecParameters* p
 // told how to turn them.
 void CopyDisplayMatrix(AVStream* out, const AVStream* in) {
   std::size_t size = 0;
-  const std::uint8_t* matrix =
-      ff.av_stream_get_side_data(in, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  const std::uint8_t* matrix = ff.av_stream_get_side_data(in, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (!matrix || size == 0) return;
   if (std::uint8_t* copy = ff.av_stream_new_side_data(out, AV_PKT_DATA_DISPLAYMATRIX, size))
     std::memcpy(copy, matrix, size);

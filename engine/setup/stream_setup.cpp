@@ -43,8 +43,8 @@ void LogStreamMapping(TCustomFFmpeg& e, const TRunTables& t) {
     const InputStream& source = *t.InputStreams[ost->SourceIndex];
     const char* typeName = MediaTypeName(OutputMediaType(e, *ost));
     if (ost->Filler) {
-      std::snprintf(line, sizeof(line), "  Input #%d has no %s stream -> #0.%d (%s)", ost->FileIndex,
-                    typeName, ost->Index,
+      std::snprintf(line, sizeof(line), "  Input #%d has no %s stream -> #0.%d (%s)",
+                    ost->FileIndex, typeName, ost->Index,
                     OutputMediaType(e, *ost) == AVMEDIA_TYPE_AUDIO ? "silence" : "black pictures");
       e.Log(1, line);
       continue;

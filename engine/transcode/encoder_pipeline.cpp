@@ -21,7 +21,7 @@ constexpr std::size_t kVideoQueue = 8;
 constexpr std::size_t kAudioQueue = 32;
 // What the workers may still hold, at most: the limits are checked exactly
 // from this far before them.
-constexpr double kTimeMargin = 2.0;                    // s
+constexpr double kTimeMargin = 2.0;                           // s
 constexpr std::int64_t kSizeMargin = std::int64_t(16) << 20;  // bytes
 
 bool UsesAmrNb(const TCustomFFmpeg& e, const TRunTables& t, int position) {
@@ -83,7 +83,8 @@ void StopEncoderWorkers(TRunTables& t) {
 
 bool LimitsNear(TCustomFFmpeg& e, const TRunTables& t, int first, int last) {
   if (t.EncoderWorkers.empty()) return false;
-  if (e.LimitFileSize != 0 && OutputWritePosition(e.OutputFiles[0]) + kSizeMargin >= e.LimitFileSize)
+  if (e.LimitFileSize != 0 &&
+      OutputWritePosition(e.OutputFiles[0]) + kSizeMargin >= e.LimitFileSize)
     return true;
   if (e.RecordingTime == std::numeric_limits<std::int64_t>::max()) return false;
   // Encoded sound is written behind what was sent; its time is bounded by

@@ -42,8 +42,7 @@ void FillSegment(TCustomFFmpeg& e, TRunTables& t, int begin, int end) {
   for (int i = begin; i < end; ++i) any = any || t.OutputStreams[i]->Filler;
   if (!any || e.StopRequested) return;
   SettleEncoderWorkers(e, t);
-  const double until =
-      std::min(SegmentEnd(e, t, begin, end), double(e.RecordingTime) / 1000000);
+  const double until = std::min(SegmentEnd(e, t, begin, end), double(e.RecordingTime) / 1000000);
   for (int i = begin; i < end; ++i) {
     OutputStream& ost = *t.OutputStreams[i];
     // A drained encoder takes nothing more.

@@ -12,10 +12,8 @@ constexpr AVRational kMicroseconds{1, 1000000};
 
 }  // namespace
 
-void CopyPacket(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
-                const AVPacket* pkt) {
-  if (ost.FrameNumber == 0 && !(pkt->flags & AV_PKT_FLAG_KEY) && !e.CopyInitialNonKeyFrames)
-    return;
+void CopyPacket(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist, const AVPacket* pkt) {
+  if (ost.FrameNumber == 0 && !(pkt->flags & AV_PKT_FLAG_KEY) && !e.CopyInitialNonKeyFrames) return;
   const int type = ist.Stream->codecpar->codec_type;
   if (type == AVMEDIA_TYPE_AUDIO) {
     e.AudioSize += pkt->size;

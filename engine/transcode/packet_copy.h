@@ -9,5 +9,4 @@ struct OutputStream;
 
 // Leading packets that are not key frames are left out unless
 // CopyInitialNonKeyFrames is set. Counts the bytes for the report.
-void CopyPacket(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist,
-                const AVPacket* pkt);
+void CopyPacket(TCustomFFmpeg& e, OutputStream& ost, const InputStream& ist, const AVPacket* pkt);

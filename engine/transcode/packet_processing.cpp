@@ -160,9 +160,9 @@ bool DecodeAudio(TPass& p) {
     EmulateRate(p);
     // Only the samples inside the window go on, to the sample.
     const TWindow window = DecodedWindow(p);
-    const TAudioSpan span = TrimToWindow(p.ist.Pts, frame->sample_rate,
-                                         2 * frame->ch_layout.nb_channels, bytes, window.Start,
-                                         window.Stop);
+    const TAudioSpan span =
+        TrimToWindow(p.ist.Pts, frame->sample_rate, 2 * frame->ch_layout.nb_channels, bytes,
+                     window.Start, window.Stop);
     if (span.Bytes <= 0) {
       p.ist.DecodedBeforeStart = p.ist.DecodedBeforeStart || p.ist.NextPts <= window.Start;
       return;
@@ -234,8 +234,8 @@ bool DecodeSubtitle(TPass& p) {
   AVCodecContext* dec = DecoderContext(p.e, p.ist);
   TSubtitleHolder holder;
   int got = 0;
-  const int r = ff.avcodec_decode_subtitle2(dec, &holder.subtitle, &got,
-                                            const_cast<AVPacket*>(p.pkt));
+  const int r =
+      ff.avcodec_decode_subtitle2(dec, &holder.subtitle, &got, const_cast<AVPacket*>(p.pkt));
   if (r < 0) return false;
   if (!got) return true;
   holder.filled = true;

@@ -50,8 +50,8 @@ void AppendHistogram(std::string& text, OutputStream& ost, double quality) {
 
 // Per plane: the last frame's errors, or on the last report the totals
 // over all frames; chroma planes have a quarter of the samples.
-void AppendPsnr(std::string& text, const AVCodecContext* enc, const OutputStream& ost,
-                int frames, bool last) {
+void AppendPsnr(std::string& text, const AVCodecContext* enc, const OutputStream& ost, int frames,
+                bool last) {
   text += "PSNR=";
   double errorSum = 0, scaleSum = 0;
   for (int j = 0; j < 3; ++j) {
@@ -127,8 +127,7 @@ void PrintReport(TCustomFFmpeg& e, TRunTables& t, bool last) {
 
   if (e.OnProgress || e.Verbose > 0 || last) {
     const double bitrate = double(size) * 8 / ti1 / 1000;
-    Append(text, "size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(size) / 1024, ti1,
-           bitrate);
+    Append(text, "size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", double(size) / 1024, ti1, bitrate);
     if (e.Verbose > 1) Append(text, " dup=%d drop=%d", e.FramesDuplicated, e.FramesDropped);
     if (e.OnProgress)
       e.OnProgress(e, frameNumber, fps, int(ti1 * 1000), quality, float(bitrate), size,
@@ -141,8 +140,7 @@ void PrintReport(TCustomFFmpeg& e, TRunTables& t, bool last) {
     const double raw = double(e.VideoSize + e.AudioSize + e.ExtraSize);
     const double overhead = raw > 0 ? (double(size) - raw) * 100 / raw : 0;
     std::string summary;
-    Append(summary,
-           "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
+    Append(summary, "video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
            double(e.VideoSize) / 1024, double(e.AudioSize) / 1024, double(e.ExtraSize) / 1024,
            overhead);
     e.Log(1, summary);

@@ -45,8 +45,8 @@ void CorrectTimestamps(TCustomFFmpeg& e, TRunTables& t, int file, AVPacket* pkt)
     return;
   const std::int64_t pktDts = ff.av_rescale_q(pkt->dts, tb, kMicroseconds);
   const std::int64_t delta = pktDts - ist.NextPts;
-  const bool jump = double(std::llabs(delta)) > double(e.DtsDeltaThreshold) * 1000000 ||
-                    pktDts + 1 < ist.Pts;
+  const bool jump =
+      double(std::llabs(delta)) > double(e.DtsDeltaThreshold) * 1000000 || pktDts + 1 < ist.Pts;
   if (!jump || e.CopyTimestamps) return;
   e.InputTsOffsets[file] -= delta;
   if (e.Verbose > 2 && e.OnLog) {

@@ -40,7 +40,9 @@ struct TProgressClock {
 };
 
 // "ffm" feeds answered try-again at their end.
-bool EndsOnTryAgain(const AVFormatContext* ic) { return std::strcmp(ic->iformat->name, "ffm") == 0; }
+bool EndsOnTryAgain(const AVFormatContext* ic) {
+  return std::strcmp(ic->iformat->name, "ffm") == 0;
+}
 
 void DumpPacket(TCustomFFmpeg& e, const AVFormatContext* ic, const AVPacket* pkt) {
   if (pkt->stream_index < 0 || unsigned(pkt->stream_index) >= ic->nb_streams) return;
@@ -152,26 +154,26 @@ void RefuseEmptyOutputs(TCustomFFmpeg& e, const TRunTables& t) {
     const bool nothing = e.WrittenPackets[f] == 0;
     if ((nothing || (empty >= 0 && e.WrittenStreamPackets[f][empty] == 0)) &&
         FedOnlyBeforeStart(e, t, f, nothing ? -1 : empty)) {
-      message = (nothing
-                     ? "Output file #" + std::to_string(f)
-                     : "Output stream #" + std::to_string(f) + "." + std::to_string(empty) + " (" +
-                           MediaTypeName(oc->streams[empty]->codecpar->codec_type) + ")") +
-                OutputFileMention(oc) +
-                " received no packets: the start time lies at or past the end of what the "
-                "source holds that can be decoded";
+      message =
+          (nothing ? "Output file #" + std::to_string(f)
+                   : "Output stream #" + std::to_string(f) + "." + std::to_string(empty) + " (" +
+                         MediaTypeName(oc->streams[empty]->codecpar->codec_type) + ")") +
+          OutputFileMention(oc) +
+          " received no packets: the start time lies at or past the end of what the "
+          "source holds that can be decoded";
     } else if (e.WrittenPackets[f] == 0) {
       message = "Output file #" + std::to_string(f) + OutputFileMention(oc) +
                 " received no packets: the source holds no frames that could be decoded";
     } else if (empty >= 0) {
       const char* type = MediaTypeName(oc->streams[empty]->codecpar->codec_type);
-      message = "Output stream #" + std::to_string(f) + "." + std::to_string(empty) + " (" +
-                type + ")" + OutputFileMention(oc) +
-                (e.WrittenStreamPackets[f][empty] == 0 ? " received no packets"
-                                                       : " received nothing but damaged packets") +
-                ": the source holds no " +
-                (oc->streams[empty]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio"
-                                                                                 : "video") +
-                " that could be decoded";
+      message =
+          "Output stream #" + std::to_string(f) + "." + std::to_string(empty) + " (" + type + ")" +
+          OutputFileMention(oc) +
+          (e.WrittenStreamPackets[f][empty] == 0 ? " received no packets"
+                                                 : " received nothing but damaged packets") +
+          ": the source holds no " +
+          (oc->streams[empty]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO ? "audio" : "video") +
+          " that could be decoded";
     } else {
       continue;
     }
@@ -185,8 +187,7 @@ void RefuseEmptyOutputs(TCustomFFmpeg& e, const TRunTables& t) {
 }
 
 // The output streams the input choice looks at: a join's current segment.
-void ChoiceRange(const TCustomFFmpeg& e, const TRunTables& t, int current, int& first,
-                 int& last) {
+void ChoiceRange(const TCustomFFmpeg& e, const TRunTables& t, int current, int& first, int& last) {
   first = 0;
   last = int(t.OutputStreams.size());
   if (!e.JoinMode) return;
@@ -289,8 +290,10 @@ void CloseRunCodecs(TCustomFFmpeg& e, TRunTables& t) {
                                   : int(t.OutputStreams.size());
   for (int i = 0; i < encoders; ++i) {
     const OutputStream& ost = *t.OutputStreams[i];
-    if (ost.EncodingNeeded) FreeListed(e.OpenEncoders, e.OutputCodecOwner(ost.FileIndex, ost.Index));
+    if (ost.EncodingNeeded)
+      FreeListed(e.OpenEncoders, e.OutputCodecOwner(ost.FileIndex, ost.Index));
   }
   for (const auto& ist : t.InputStreams)
-    if (ist->DecodingNeeded) FreeListed(e.OpenDecoders, e.InputCodecOwner(ist->FileIndex, ist->Index));
+    if (ist->DecodingNeeded)
+      FreeListed(e.OpenDecoders, e.InputCodecOwner(ist->FileIndex, ist->Index));
 }

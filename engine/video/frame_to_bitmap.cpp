@@ -27,15 +27,14 @@ bool PrepareBuffer(TBitmapContext& context, int width, int height) {
                                  PictureAlign) >= 0;
 }
 
-bool ConvertToPicture(TBitmapContext& context, const TPicture& source,
-                      AVPixelFormat sourceFormat, int height, int width) {
+bool ConvertToPicture(TBitmapContext& context, const TPicture& source, AVPixelFormat sourceFormat,
+                      int height, int width) {
   if (!PrepareBuffer(context, width, height)) return false;
   // The cached-context call frees the old scaler itself when it cannot be
   // reused (also when it then fails), so ownership passes through it.
-  context.ToBgr.reset(ff.sws_getCachedContext(context.ToBgr.release(), width, height,
-                                              sourceFormat, width, height,
-                                              context.TargetPixFmt, SWS_BICUBIC, nullptr,
-                                              nullptr, nullptr));
+  context.ToBgr.reset(ff.sws_getCachedContext(context.ToBgr.release(), width, height, sourceFormat,
+                                              width, height, context.TargetPixFmt, SWS_BICUBIC,
+                                              nullptr, nullptr, nullptr));
   if (!context.ToBgr) return false;
   return ff.sws_scale(context.ToBgr.get(), source.data, source.linesize, 0, height,
                       context.Picture.data, context.Picture.linesize) > 0;

@@ -38,8 +38,8 @@ AVFrame* FitPictureToSetup(TCustomFFmpeg& e, InputStream& ist, AVFrame* picture)
   LogFirstChange(e, ist, picture);
   ist.FitScaler.reset(ff.sws_getCachedContext(
       ist.FitScaler.release(), picture->width, picture->height, AVPixelFormat(picture->format),
-      ist.SetupWidth, ist.SetupHeight, AVPixelFormat(ist.SetupFormat),
-      int(ScalerOptionFlags(e)), nullptr, nullptr, nullptr));
+      ist.SetupWidth, ist.SetupHeight, AVPixelFormat(ist.SetupFormat), int(ScalerOptionFlags(e)),
+      nullptr, nullptr, nullptr));
   if (!ist.FitScaler) throw FFmpegException("Cannot get resampling context");
   if (!ist.FitFrame) ist.FitFrame.reset(ff.av_frame_alloc());
   AVFrame* out = ist.FitFrame.get();
@@ -50,7 +50,7 @@ AVFrame* FitPictureToSetup(TCustomFFmpeg& e, InputStream& ist, AVFrame* picture)
   out->height = ist.SetupHeight;
   if (ff.av_frame_get_buffer(out, 0) < 0 || ff.av_frame_copy_props(out, picture) < 0)
     throw FFmpegException("Cannot allocate temp picture, check pix fmt");
-  ff.sws_scale(ist.FitScaler.get(), picture->data, picture->linesize, 0, picture->height,
-               out->data, out->linesize);
+  ff.sws_scale(ist.FitScaler.get(), picture->data, picture->linesize, 0, picture->height, out->data,
+               out->linesize);
   return out;
 }

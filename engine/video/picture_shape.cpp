@@ -37,8 +37,8 @@ int StreamRotation(const AVStream* st) {
 
 double StreamDisplayAspect(const AVStream* st) {
   if (!st || !st->codecpar || st->codecpar->width <= 0 || st->codecpar->height <= 0) return 0;
-  AVRational sar = st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio
-                                                   : st->codecpar->sample_aspect_ratio;
+  AVRational sar =
+      st->sample_aspect_ratio.num > 0 ? st->sample_aspect_ratio : st->codecpar->sample_aspect_ratio;
   const double pixel = sar.num > 0 && sar.den > 0 ? double(sar.num) / sar.den : 1.0;
   const double aspect = double(st->codecpar->width) * pixel / st->codecpar->height;
   return StreamRotation(st) % 180 == 90 ? 1 / aspect : aspect;
@@ -55,9 +55,9 @@ bool CanTurnPixelFormat(int format, int rotation) {
 TShapeFit FitShape(int width, int height, AVRational sampleAspect, double sourceAspect) {
   TShapeFit fit{width, height};
   if (width <= 0 || height <= 0 || !(sourceAspect > 0)) return fit;
-  const double pixel =
-      sampleAspect.num > 0 && sampleAspect.den > 0 ? double(sampleAspect.num) / sampleAspect.den
-                                                   : 1.0;
+  const double pixel = sampleAspect.num > 0 && sampleAspect.den > 0
+                           ? double(sampleAspect.num) / sampleAspect.den
+                           : 1.0;
   const double frameAspect = width * pixel / height;
   if (std::abs(frameAspect / sourceAspect - 1) < kShapeTolerance) return fit;
   if (sourceAspect > frameAspect) {

@@ -17,8 +17,8 @@ namespace {
 
 constexpr char kVideoEncodingFailed[] = "Video encoding failed";
 
-void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* enc,
-                      AVPacket* pkt, const char* stats) {
+void WriteVideoPacket(TCustomFFmpeg& e, OutputStream& ost, const AVCodecContext* enc, AVPacket* pkt,
+                      const char* stats) {
   RecordQualityStats(ost, pkt);
   if (ost.LogFile && stats) std::fputs(stats, ost.LogFile.get());
   pkt->stream_index = ost.Index;

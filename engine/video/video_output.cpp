@@ -115,10 +115,8 @@ void CopyPicture(const TPicture& dst, const TPicture& src, AVPixelFormat format,
 // flag of its own), so the two count as one here.
 int PlainFormat(int format) {
   constexpr std::pair<AVPixelFormat, AVPixelFormat> kTwins[] = {
-      {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
-      {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
-      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
-      {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+      {AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P}, {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+      {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P}, {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
       {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P},
   };
   for (const auto& [full, plain] : kTwins)
@@ -383,8 +381,7 @@ void HoldLastPicture(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {
   if (!ost.EncodingNeeded || !ost.HeldPicture) return;
   TFramePtr held = std::move(ost.HeldPicture);
   AVCodecContext* enc = EncoderContext(e, ost);
-  if (e.StopRequested || enc->codec_type != AVMEDIA_TYPE_VIDEO || !ff.avcodec_is_open(enc))
-    return;
+  if (e.StopRequested || enc->codec_type != AVMEDIA_TYPE_VIDEO || !ff.avcodec_is_open(enc)) return;
   // A run that stopped at its size limit adds nothing more.
   if (e.LimitFileSize != 0 && OutputWritePosition(e.OutputFiles[0]) > e.LimitFileSize) return;
   double end = ost.HeldPictureEnd;
@@ -393,8 +390,7 @@ void HoldLastPicture(TCustomFFmpeg& e, TRunTables& t, OutputStream& ost) {
   // sound only beside pictures; elsewhere players hold the last picture
   // while the sound plays on. Not when the run ends with its shortest stream.
   const int sourceFile = t.InputStreams[std::size_t(ost.SourceIndex)]->FileIndex;
-  const bool toSound =
-      ost.PicturesKept == 1 || !SoundWithoutPictures(e.OutputFiles[ost.FileIndex]);
+  const bool toSound = ost.PicturesKept == 1 || !SoundWithoutPictures(e.OutputFiles[ost.FileIndex]);
   if (!e.Shortest && toSound)
     for (const auto& other : t.OutputStreams)
       if (other->FileIndex == ost.FileIndex &&

@@ -59,8 +59,8 @@ QRect PreviewGeometry(QSize frame, const QRect& available, const QMargins& decor
     // integers so the limiting side lands on the room's edge.
     const bool byWidth =
         std::int64_t(room.width()) * frame.height() <= std::int64_t(room.height()) * frame.width();
-    client = byWidth ? QSize(room.width(), int(std::int64_t(frame.height()) * room.width() /
-                                                frame.width()))
+    client = byWidth ? QSize(room.width(),
+                             int(std::int64_t(frame.height()) * room.width() / frame.width()))
                      : QSize(int(std::int64_t(frame.width()) * room.height() / frame.height()),
                              room.height());
     client = client.expandedTo(QSize(1, 1));

@@ -34,8 +34,8 @@ bool TakeText(std::string_view& text, std::string_view expected) {
 // The unpadded base64 of the salt or the hash, up to the next "$" or the end.
 bool TakeBase64(std::string_view& text) {
   size_t n = 0;
-  while (n < text.size() && (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '+' ||
-                             text[n] == '/'))
+  while (n < text.size() &&
+         (std::isalnum(static_cast<unsigned char>(text[n])) || text[n] == '+' || text[n] == '/'))
     ++n;
   text.remove_prefix(n);
   return n > 0;
@@ -53,8 +53,8 @@ bool LockHashUsable(const std::string& hash) {
                       TakeNumber(text, "t=", passes) && TakeText(text, ",") &&
                       TakeNumber(text, "p=", lanes) && TakeText(text, "$") && TakeBase64(text) &&
                       TakeText(text, "$") && TakeBase64(text) && text.empty();
-  return parsed && version == 19 && passes >= 1 && passes <= kLockHashMaxPasses &&
-         memory >= 8 && memory <= kLockHashMaxMemoryKiB && lanes == 1;
+  return parsed && version == 19 && passes >= 1 && passes <= kLockHashMaxPasses && memory >= 8 &&
+         memory <= kLockHashMaxMemoryKiB && lanes == 1;
 }
 
 std::string HashLockPassword(const std::string& password) {

@@ -120,7 +120,6 @@ int RunClearLock(std::ostream& out, std::ostream& err, const std::string& folder
   // A lock of another folder than the machine's leaves the machine's in force.
   const std::string machine = MachineRegistryFolder();
   if (folder != machine && ReadLockState({machine}).On())
-    out << "注意: " << HiveFileName(THive::LocalMachine, machine)
-        << " 中的启动密码锁仍然有效\n";
+    out << "注意: " << HiveFileName(THive::LocalMachine, machine) << " 中的启动密码锁仍然有效\n";
   return 0;
 }

@@ -46,19 +46,40 @@ void WriteAnnouncedWav(const std::string& path, std::uint32_t seconds) {
   const std::uint32_t samples = seconds * 8000u;
   QByteArray b;
   auto tag = [&](const char* t) { b.append(t, 4); };
-  auto u32 = [&](std::uint32_t v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 2); };
-  tag("RIFF"); u32(48 + samples); tag("WAVE");
-  tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
-  tag("fact"); u32(4); u32(samples);
-  tag("data"); u32(samples);
+  auto u32 = [&](std::uint32_t v) {
+    v = qToLittleEndian(v);
+    b.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  auto u16 = [&](std::uint16_t v) {
+    v = qToLittleEndian(v);
+    b.append(reinterpret_cast<const char*>(&v), 2);
+  };
+  tag("RIFF");
+  u32(48 + samples);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(8000);
+  u16(1);
+  u16(8);
+  tag("fact");
+  u32(4);
+  u32(samples);
+  tag("data");
+  u32(samples);
   b.append(QByteArray(8000, char(0x80)));
   QFile f(QString::fromStdString(path));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
   f.write(b);
 }
 
-void Touch(const std::string& path) { QFile f(QString::fromStdString(path)); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); }
+void Touch(const std::string& path) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
 
 class AddTest : public ::testing::Test {
  protected:
@@ -287,7 +308,8 @@ TEST_F(AddTest, SeveralFilesGoOnAfterABadFileAndStopAtAMissingOne) {
   commands.AddSeveralFilesCommand();
   EXPECT_EQ(RowSources(), (std::vector<std::string>{c, a}));
   ASSERT_EQ(prompts.Told.size(), 1u);
-  EXPECT_EQ(prompts.Told[0].Text, QStringLiteral("无法识别的音频或视频文件！") + QString::fromStdString(bad));
+  EXPECT_EQ(prompts.Told[0].Text,
+            QStringLiteral("无法识别的音频或视频文件！") + QString::fromStdString(bad));
 }
 
 TEST_F(AddTest, CancelledDialogsAddNothing) {

@@ -55,7 +55,8 @@ TEST_F(CatalogueTest, ShowsTheProfilesInTableOrderWithDistinctIcons) {
     pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()),
                                qsizetype(picture.sizeInBytes())));
   }
-  EXPECT_EQ(pictures.size(), std::size_t(ProfileCount())) << "every profile has a picture of its own";
+  EXPECT_EQ(pictures.size(), std::size_t(ProfileCount()))
+      << "every profile has a picture of its own";
   EXPECT_EQ(catalogue.ProfileList()->currentRow(), 0);
   EXPECT_EQ(settings.ProfileIndex, 1);
 }
@@ -148,8 +149,10 @@ TEST_F(CatalogueTest, ADoubleClickAnywhereInTheListGoesOn) {
     list.scrollToItem(list.item(6));
     // A click first, so the test's quick events are not taken for one more
     // double click beside the profiles.
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(6)).center());
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(6)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(6)).center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
+                       list.visualItemRect(list.item(6)).center());
   });
   script.When(options, [&] {
     EXPECT_EQ(settings.ProfileIndex, 7);
@@ -227,7 +230,8 @@ TEST_F(CatalogueTest, TheLetteringInThePicturesIsLegibleInEveryLook) {
     // lettering (the picture is centred in the upper part of the cell).
     const QRect cell = list.visualItemRect(list.item(1));
     const QColor ground = shot.pixelColor(cell.left() + 10, cell.top() + 50);
-    EXPECT_GE(ContrastRatio(ground, lettering), 4.5) << value.toStdString() << " " << ground.name().toStdString();
+    EXPECT_GE(ContrastRatio(ground, lettering), 4.5)
+        << value.toStdString() << " " << ground.name().toStdString();
     catalogue.hide();
   }
   unsetenv("QUORVEX_HOME");

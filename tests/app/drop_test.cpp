@@ -40,11 +40,12 @@ TEST(DroppedPaths, FoldersGiveTheirSupportedFilesInNameOrder) {
   // A link back up must not send the walk round in circles.
   fs::create_directory_symlink(dir.File("drop"), dir.File("drop/b_sub/loop"));
 
-  const QStringList files =
-      ExpandDroppedPaths({Text(dir.File("drop")), Text(dir.File("loose.txt")), Text(dir.File("gone.avi"))});
-  EXPECT_EQ(files, (QStringList{Text(dir.File("drop/a.avi")), Text(dir.File("drop/b_sub/deeper/x.Flac")),
-                                Text(dir.File("drop/b_sub/z.mp3")), Text(dir.File("drop/c.MKV")),
-                                Text(dir.File("loose.txt")), Text(dir.File("gone.avi"))}));
+  const QStringList files = ExpandDroppedPaths(
+      {Text(dir.File("drop")), Text(dir.File("loose.txt")), Text(dir.File("gone.avi"))});
+  EXPECT_EQ(files,
+            (QStringList{Text(dir.File("drop/a.avi")), Text(dir.File("drop/b_sub/deeper/x.Flac")),
+                         Text(dir.File("drop/b_sub/z.mp3")), Text(dir.File("drop/c.MKV")),
+                         Text(dir.File("loose.txt")), Text(dir.File("gone.avi"))}));
 }
 
 TEST(DroppedPaths, FilterTableHasTwentyEntriesWithTheSupportedFirst) {
@@ -67,8 +68,8 @@ TEST(DroppedPaths, TodaysFormatsAreSupportedFileTypes) {
     const char* Name;
     bool Supported;
   } const cases[] = {
-      {"clip.webm", true}, {"song.opus", true}, {"voice.amr", true}, {"track.m4a", true},
-      {"tv.ts", true},     {"disc.m2ts", true}, {"cam.mts", true},   {"cam2.MTS", true},
+      {"clip.webm", true},  {"song.opus", true},  {"voice.amr", true},       {"track.m4a", true},
+      {"tv.ts", true},      {"disc.m2ts", true},  {"cam.mts", true},         {"cam2.MTS", true},
       {"page.html", false}, {"clip.webp", false}, {"notes.opus.txt", false},
   };
   TempDir dir;

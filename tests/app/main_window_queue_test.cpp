@@ -45,7 +45,8 @@ class MainWindowQueueTest : public ::testing::Test {
   }
   static QStringList Numbers(const TForm1& form) {
     QStringList numbers;
-    for (int row = 0; row < form.QueueList()->rowCount(); ++row) numbers << form.CellText(row, qcNumber);
+    for (int row = 0; row < form.QueueList()->rowCount(); ++row)
+      numbers << form.CellText(row, qcNumber);
     return numbers;
   }
   // The queue's own order, which the start converts.
@@ -136,7 +137,8 @@ TEST_F(MainWindowQueueTest, InactiveSideButtonsLookTheSameAndDoNothing) {
 TEST_F(MainWindowQueueTest, RemovedSlotsStayTakenUntilTheQueueIsCleared) {
   TForm1 form;
   const char* names[] = {"a.avi", "b.avi", "c.avi"};
-  for (int i = 0; i < kJobSlotCount - 1; ++i) ASSERT_EQ(Add(form, names[i % 3]).Outcome, aoAdded) << i;
+  for (int i = 0; i < kJobSlotCount - 1; ++i)
+    ASSERT_EQ(Add(form, names[i % 3]).Outcome, aoAdded) << i;
   form.QueueList()->SelectRow(5);
   form.btnRemoveClick();
   EXPECT_EQ(form.QueueList()->rowCount(), kJobSlotCount - 2);

@@ -206,9 +206,8 @@ TEST_F(MainWindowRunTest, AFailingRowShowsFailedWithItsReason) {
 TEST_F(MainWindowRunTest, AnIncompleteSourceFinishesWithAWarningMark) {
   const std::string cut = TestHome().File("media/cut30.avi");
   if (!fs::exists(cut)) {
-    MakeMediaFile({.container = "avi", .duration = 30.0, .width = 64, .height = 48,
-                   .frameRateNum = 10},
-                  cut);
+    MakeMediaFile(
+        {.container = "avi", .duration = 30.0, .width = 64, .height = 48, .frameRateNum = 10}, cut);
     TruncateFile(cut, std::int64_t(fs::file_size(cut) / 3));
   }
   auto form = Window();
@@ -222,7 +221,8 @@ TEST_F(MainWindowRunTest, AnIncompleteSourceFinishesWithAWarningMark) {
   EXPECT_EQ(form->CellText(1, qcStatus), "完成");
   const QString reason = form->StatusToolTip(0);
   EXPECT_TRUE(reason.startsWith(QString::fromUtf8("源文件不完整：只有 "))) << reason.toStdString();
-  EXPECT_TRUE(reason.endsWith(QString::fromUtf8("帧画面，文件头声明 300 帧"))) << reason.toStdString();
+  EXPECT_TRUE(reason.endsWith(QString::fromUtf8("帧画面，文件头声明 300 帧")))
+      << reason.toStdString();
   EXPECT_FALSE(form->QueueList()->item(0, qcStatus)->icon().isNull());
   EXPECT_TRUE(form->QueueList()->item(1, qcStatus)->icon().isNull());
   EXPECT_TRUE(form->StatusToolTip(1).isEmpty());
@@ -305,7 +305,8 @@ TEST_F(MainWindowRunTest, ClosingDuringARunStopsItAndLeavesPlayableOutputs) {
 // again), and the side buttons and settings are on.
 void ExpectEveryCommandWorks(TForm1& form, int runsSoFar, const std::function<void()>& addRow) {
   EXPECT_EQ(form.ReadState(wsReady), StateLine(wsReady));
-  for (QAction* action : {form.Tool(tcAdd), form.Tool(tcRemove), form.Tool(tcClear), form.Tool(tcStart)})
+  for (QAction* action :
+       {form.Tool(tcAdd), form.Tool(tcRemove), form.Tool(tcClear), form.Tool(tcStart)})
     EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
   for (int i = 0; i < kSwitchedSideButtons; ++i) EXPECT_TRUE(form.SideButton(i)->IsActive()) << i;
   EXPECT_TRUE(form.OutputFolderBox()->isEnabled());
@@ -417,11 +418,14 @@ TEST_F(MainWindowRunTest, ConvertingRowsShowSpeedAndRemainingTime) {
   EXPECT_EQ(form->CellText(0, qcRemaining), "--:--");
   EXPECT_EQ(form->CellText(1, qcRemaining), "");  // waiting
   EXPECT_EQ(form->RunLabel()->text(), "全部剩余时间：--:--");
-  for (now = 1000; now <= 10000; now += 1000) form->Model().ApplyProgress(first, now * 2, 40000, now);
+  for (now = 1000; now <= 10000; now += 1000)
+    form->Model().ApplyProgress(first, now * 2, 40000, now);
   const QString cell = form->CellText(0, qcRemaining);
-  EXPECT_TRUE(QRegularExpression("^0:\\d\\d  2\\.0×$").match(cell).hasMatch()) << cell.toStdString();
+  EXPECT_TRUE(QRegularExpression("^0:\\d\\d  2\\.0×$").match(cell).hasMatch())
+      << cell.toStdString();
   const QString run = form->RunLabel()->text();
-  EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^全部剩余时间：0:[2-3]\\d$")).match(run).hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QString::fromUtf8("^全部剩余时间：0:[2-3]\\d$")).match(run).hasMatch())
       << run.toStdString();
   form->Queue().Stop();
 }

@@ -33,7 +33,8 @@ class MainWindowSettingsTest : public ::testing::Test {
 bool Pick(TForm1& form, const std::function<void(QFileDialog&)>& act) {
   bool shown = false;
   QTimer::singleShot(0, [&] {
-    QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 10000);
+    QTest::qWaitFor([] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                    10000);
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!dialog) return;
     shown = true;
@@ -59,7 +60,8 @@ TEST_F(MainWindowSettingsTest, ThePickerStartsInTheOutputFolder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const QString stored = home + "/" + QString::fromUtf8(c.Stored);
-    std::ofstream(AppPath("system.ini").toStdString()) << "[OutPath]\nOutPath=" << stored.toStdString() << "\n";
+    std::ofstream(AppPath("system.ini").toStdString())
+        << "[OutPath]\nOutPath=" << stored.toStdString() << "\n";
     TForm1 form;
     ASSERT_EQ(form.OutputDir(), stored);
     if (c.RemovedAfterStart) fs::remove_all(stored.toStdString());
@@ -69,7 +71,8 @@ TEST_F(MainWindowSettingsTest, ThePickerStartsInTheOutputFolder) {
       dialog.reject();
     }));
     const QString expected = QString::fromUtf8(c.Expected);
-    EXPECT_EQ(opened.toStdString(), (expected.isEmpty() ? home : home + "/" + expected).toStdString());
+    EXPECT_EQ(opened.toStdString(),
+              (expected.isEmpty() ? home : home + "/" + expected).toStdString());
     EXPECT_EQ(form.OutputDir().toStdString(), stored.toStdString());  // cancelled: unchanged
   }
 }

@@ -77,8 +77,8 @@ TEST_F(MainWindowTest, ToolBarColumnsSideButtonsAndSettingsAreAsDescribed) {
     const QImage off = action->icon().pixmap(56, QIcon::Disabled).toImage();
     EXPECT_NE(on, off);
   }
-  EXPECT_EQ(captions, (std::vector<QString>{"       添加      ", "删除", "清空", "|", "转换", "暂停",
-                                            "停止", "|", "皮肤", "帮助"}));
+  EXPECT_EQ(captions, (std::vector<QString>{"       添加      ", "删除", "清空", "|", "转换",
+                                            "暂停", "停止", "|", "皮肤", "帮助"}));
   const QStringList addItems = {form.ToolAction("添加")->menu()->actions()[0]->text(),
                                 form.ToolAction("添加")->menu()->actions()[1]->text()};
   EXPECT_EQ(addItems, (QStringList{"添加一个视频文件", "添加多个视频文件"}));
@@ -109,8 +109,10 @@ TEST_F(MainWindowTest, ToolBarColumnsSideButtonsAndSettingsAreAsDescribed) {
 
   // Every list, the two that were hidden included, is shown with its label.
   const std::pair<QComboBox*, const char*> lists[] = {
-      {form.ExistingOutputList(), kExistingOutputLabel}, {form.AfterQueueList(), kAfterQueueLabel},
-      {form.CpuUseList(), kCpuUseLabel}, {form.SimultaneousList(), kSimultaneousLabel}};
+      {form.ExistingOutputList(), kExistingOutputLabel},
+      {form.AfterQueueList(), kAfterQueueLabel},
+      {form.CpuUseList(), kCpuUseLabel},
+      {form.SimultaneousList(), kSimultaneousLabel}};
   QStringList labels;
   for (QLabel* label : form.findChildren<QLabel*>()) labels << label->text();
   for (const auto& [list, label] : lists) {
@@ -143,7 +145,8 @@ TEST_F(MainWindowTest, ACancelledFolderPickerChangesNothing) {
   const std::string fileBefore((std::istreambuf_iterator<char>(in)), {});
   QString title;
   QTimer::singleShot(0, [&] {
-    QTest::qWaitFor([&] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); }, 10000);
+    QTest::qWaitFor([&] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); },
+                    10000);
     auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(dialog, nullptr);
     title = dialog->windowTitle();
@@ -183,7 +186,8 @@ TEST_F(MainWindowTest, ProgressTextsAndPercentages) {
   TForm1 form;
   const std::string source = TestHome().File("progress.avi");
   MakeMediaFile({}, source);
-  const TAddResult added = AddRow(form, DefaultSettings(kAviProfile, source, form.OutputDir().toStdString()));
+  const TAddResult added =
+      AddRow(form, DefaultSettings(kAviProfile, source, form.OutputDir().toStdString()));
   ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
   EXPECT_EQ(form.CellText(0, qcTime), "0");
   EXPECT_EQ(form.ProgressValue(0), -1);
@@ -198,9 +202,9 @@ TEST_F(MainWindowTest, ProgressTextsAndPercentages) {
       {61500, 120000, "61   (秒)", 51},
       {30000, 120000, "30   (秒)", 25},
       {119999, 120000, "119   (秒)", 99},
-      {5000, 0, "5   (秒)", 0},        // no length known: no division
+      {5000, 0, "5   (秒)", 0},  // no length known: no division
       {5000, -40, "5   (秒)", 0},
-      {130000, 120000, "130   (秒)", 100},  // never beyond the bar
+      {130000, 120000, "130   (秒)", 100},           // never beyond the bar
       {25'200'000, 50'400'000, "25200   (秒)", 50},  // seven hours: 64-bit product
   };
   for (const TCase& c : cases) {
@@ -227,7 +231,8 @@ TEST_F(MainWindowTest, ResizingGivesTheRoomToTheSourceColumn) {
   TQueueList* list = form.QueueList();
   EXPECT_EQ(list->columnWidth(qcSource), kQueueColumns[qcSource].Width);
   form.resize(1280, 800);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return list->columnWidth(qcSource) > kQueueColumns[qcSource].Width; }));
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return list->columnWidth(qcSource) > kQueueColumns[qcSource].Width; }));
   int total = 0;
   for (int c = 0; c < list->columnCount(); ++c) {
     if (c != qcSource) {

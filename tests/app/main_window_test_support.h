@@ -41,7 +41,8 @@ inline QApplication& MainWindowApplication() {
     qputenv("HOME", TestHome().File("home").c_str());
     qputenv("XDG_CONFIG_HOME", TestHome().File("home/.config").c_str());
     // The skin files beside the program, as installed.
-    const auto skins = std::filesystem::path(QT_TESTCASE_SOURCEDIR).parent_path().parent_path() / "skins";
+    const auto skins =
+        std::filesystem::path(QT_TESTCASE_SOURCEDIR).parent_path().parent_path() / "skins";
     std::filesystem::copy(skins, TestHome().File("app/skins"));
     return true;
   }();
@@ -117,7 +118,8 @@ inline TOptionSettings DefaultSettings(int profile, const std::string& source,
 // Adds one job the way the add commands do and shows its row.
 inline TAddResult AddRow(TForm1& form, const TOptionSettings& settings) {
   const TAddResult result = form.Queue().Add(
-      settings, TAddRequest{form.OutputDir().toStdString(), form.ExistingOutputPolicy(), amOneFile});
+      settings,
+      TAddRequest{form.OutputDir().toStdString(), form.ExistingOutputPolicy(), amOneFile});
   if (result.Outcome == aoAdded) {
     form.ShowAddedRow(result.Slot, true);
     form.EnterReadyState();
@@ -131,6 +133,6 @@ inline bool WaitForRunEnds(TForm1& form, int runs) {
 }
 
 inline bool WaitForStatus(TForm1& form, int row, const char* status) {
-  return QTest::qWaitFor(
-      [&] { return form.CellText(row, qcStatus) == QString::fromUtf8(status); }, 60000);
+  return QTest::qWaitFor([&] { return form.CellText(row, qcStatus) == QString::fromUtf8(status); },
+                         60000);
 }

@@ -33,12 +33,30 @@ void WriteAnnouncedWav(const std::string& path, std::uint32_t seconds) {
   const std::uint32_t samples = seconds * 8000u;
   QByteArray bytes;
   auto tag = [&](const char* t) { bytes.append(t, 4); };
-  auto u32 = [&](std::uint32_t v) { v = qToLittleEndian(v); bytes.append(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [&](std::uint16_t v) { v = qToLittleEndian(v); bytes.append(reinterpret_cast<const char*>(&v), 2); };
-  tag("RIFF"); u32(4 + 24 + 12 + 8 + samples); tag("WAVE");
-  tag("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
-  tag("fact"); u32(4); u32(samples);
-  tag("data"); u32(samples);
+  auto u32 = [&](std::uint32_t v) {
+    v = qToLittleEndian(v);
+    bytes.append(reinterpret_cast<const char*>(&v), 4);
+  };
+  auto u16 = [&](std::uint16_t v) {
+    v = qToLittleEndian(v);
+    bytes.append(reinterpret_cast<const char*>(&v), 2);
+  };
+  tag("RIFF");
+  u32(4 + 24 + 12 + 8 + samples);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(8000);
+  u32(8000);
+  u16(1);
+  u16(8);
+  tag("fact");
+  u32(4);
+  u32(samples);
+  tag("data");
+  u32(samples);
   bytes.append(QByteArray(8000, char(0x80)));
   QFile file(QString::fromStdString(path));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -85,10 +103,10 @@ TEST_F(OptionsDialogTest, HasEveryControlWithItsLabel) {
   EXPECT_EQ(dialog.size(), QSize(590, 629));
   QStringList labels;
   for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
-  for (const char* text : {"视频源：", "视频编码器：", "视频比特率：", "视频分辨率：", "视频帧率：",
-                           "视频滤镜：", "音频编码器：", "音频比特率：", "音频采样率：", "声道设置：",
-                           "视频缩放模式：", "音量调节：", "转换起始时间：", "转换停止时间：", "时",
-                           "分", "秒"})
+  for (const char* text :
+       {"视频源：", "视频编码器：", "视频比特率：", "视频分辨率：", "视频帧率：", "视频滤镜：",
+        "音频编码器：", "音频比特率：", "音频采样率：", "声道设置：", "视频缩放模式：",
+        "音量调节：", "转换起始时间：", "转换停止时间：", "时", "分", "秒"})
     EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
   EXPECT_EQ(dialog.VideoGroup()->title(), QStringLiteral("视频编码详细设置"));
   EXPECT_EQ(dialog.AudioGroup()->title(), QStringLiteral("音频编码详细设置"));
@@ -119,17 +137,20 @@ TEST_F(OptionsDialogTest, EveryProfileFillsAndConfirms) {
       QComboBox* box = dialog.List(list);
       const auto items = profile.List(list).Items;
       ASSERT_EQ(box->count(), int(items.size())) << ListName(list);
-      for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(box->itemText(int(i)), Text(items[i]));
+      for (std::size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(box->itemText(int(i)), Text(items[i]));
       EXPECT_EQ(box->currentText(), Text(profile.List(list).Preselected));
       EXPECT_EQ(box->isEnabled(), !(profile.AudioOnly && IsVideoList(list))) << ListName(list);
     }
     EXPECT_EQ(dialog.FilterBox(vfHorizontalFlip)->isEnabled(), !profile.AudioOnly);
-    EXPECT_EQ(dialog.DialogMode(), profile.AudioOnly ? QStringLiteral("Music") : QStringLiteral("Vedio"));
+    EXPECT_EQ(dialog.DialogMode(),
+              profile.AudioOnly ? QStringLiteral("Music") : QStringLiteral("Vedio"));
     EXPECT_EQ(dialog.SourceDuration(), QStringLiteral("3"));
     EXPECT_TRUE(dialog.Button4Click());
     EXPECT_TRUE(prompts.Told.empty());
-    const std::string expected = profile.DiscTarget.empty() ? "/out/clip" + std::string(profile.Extension)
-                                                            : "/out/clip_PAL.mpg";
+    const std::string expected = profile.DiscTarget.empty()
+                                     ? "/out/clip" + std::string(profile.Extension)
+                                     : "/out/clip_PAL.mpg";
     EXPECT_EQ(settings.OutputFileName, expected);
     EXPECT_EQ(settings.AudioOnly, profile.AudioOnly);
     EXPECT_EQ(settings.Target, profile.DiscTarget);
@@ -146,10 +167,16 @@ TEST_F(OptionsDialogTest, AspectListFollowsTheSourceShape) {
     QStringList items;
     QString selected;
   } cases[] = {
-      {320, 180, "wide.avi", {QStringLiteral("普通视频4:3模式"), QStringLiteral("宽屏视频16:9模式")},
+      {320,
+       180,
+       "wide.avi",
+       {QStringLiteral("普通视频4:3模式"), QStringLiteral("宽屏视频16:9模式")},
        QStringLiteral("宽屏视频16:9模式")},
-      {384, 160, "scope.avi",
-       {QStringLiteral("保持原比例"), QStringLiteral("普通视频4:3模式"), QStringLiteral("宽屏视频16:9模式")},
+      {384,
+       160,
+       "scope.avi",
+       {QStringLiteral("保持原比例"), QStringLiteral("普通视频4:3模式"),
+        QStringLiteral("宽屏视频16:9模式")},
        QStringLiteral("保持原比例")},
   };
   for (const auto& c : cases) {
@@ -163,7 +190,8 @@ TEST_F(OptionsDialogTest, AspectListFollowsTheSourceShape) {
     settings.SourceFileName = dir->File(c.file);
     dialog.FormShow();
     QStringList shown;
-    for (int i = 0; i < dialog.List(olAspect)->count(); ++i) shown << dialog.List(olAspect)->itemText(i);
+    for (int i = 0; i < dialog.List(olAspect)->count(); ++i)
+      shown << dialog.List(olAspect)->itemText(i);
     EXPECT_EQ(shown, c.items);
     EXPECT_EQ(dialog.List(olAspect)->currentText(), c.selected);
   }
@@ -213,8 +241,8 @@ TEST_F(OptionsDialogTest, FilterBoxesGiveTheChainAndClearOnShowing) {
     bool h, v, n;
     const char* chain;
   };
-  for (const Case& c : {Case{true, true, true, "hflip,vflip,negate"}, Case{false, true, true, "vflip,negate"},
-                        Case{false, false, false, ""}}) {
+  for (const Case& c : {Case{true, true, true, "hflip,vflip,negate"},
+                        Case{false, true, true, "vflip,negate"}, Case{false, false, false, ""}}) {
     ShowProfile(1);
     dialog.FilterBox(vfHorizontalFlip)->setChecked(c.h);
     dialog.FilterBox(vfVerticalFlip)->setChecked(c.v);
@@ -298,10 +326,13 @@ TEST_F(OptionsDialogTest, EnterConfirmsUnlessAControlTakesIt) {
     int Result;
   } const cases[] = {
       {"a list", [](TForm8& d) -> QWidget* { return d.List(olVideoBitRate); }, QDialog::Accepted},
-      {"a filter box", [](TForm8& d) -> QWidget* { return d.FilterBox(vfVerticalFlip); }, QDialog::Accepted},
+      {"a filter box", [](TForm8& d) -> QWidget* { return d.FilterBox(vfVerticalFlip); },
+       QDialog::Accepted},
       {"the source box", [](TForm8& d) -> QWidget* { return d.SourceBox(); }, QDialog::Accepted},
-      {"a time field", [](TForm8& d) -> QWidget* { return d.CutTimeFields()[5]; }, QDialog::Accepted},
-      {"the focused 取消", [](TForm8& d) -> QWidget* { return d.CancelButton(); }, QDialog::Rejected},
+      {"a time field", [](TForm8& d) -> QWidget* { return d.CutTimeFields()[5]; },
+       QDialog::Accepted},
+      {"the focused 取消", [](TForm8& d) -> QWidget* { return d.CancelButton(); },
+       QDialog::Rejected},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -50,11 +50,14 @@ class TStartWatch : public QObject {
     Shown.push_back(watched->metaObject()->className());
     if (auto* box = qobject_cast<QMessageBox*>(watched)) {
       BoxTexts << box->text();
-      QMetaObject::invokeMethod(box, [box] { box->close(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          box, [box] { box->close(); }, Qt::QueuedConnection);
     } else if (auto* form = qobject_cast<TForm5*>(watched)) {
-      QMetaObject::invokeMethod(form, [this, form] { answer_(*form); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          form, [this, form] { answer_(*form); }, Qt::QueuedConnection);
     } else if (auto* main = qobject_cast<TForm1*>(watched)) {
-      QMetaObject::invokeMethod(main, [main] { main->close(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          main, [main] { main->close(); }, Qt::QueuedConnection);
     }
     return false;
   }

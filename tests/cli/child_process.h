@@ -20,9 +20,9 @@
 extern char** environ;
 
 struct TChildResult {
-  int Status = -1;      // exit status, or 128 + signal
-  std::string Out;      // everything on stdout
-  std::string Err;      // everything on stderr
+  int Status = -1;  // exit status, or 128 + signal
+  std::string Out;  // everything on stdout
+  std::string Err;  // everything on stderr
 };
 
 // Runs program with args; `env` entries ("NAME=value") replace or add to the
@@ -56,7 +56,8 @@ inline TChildResult RunChild(const std::string& program, const std::vector<std::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
   pid_t pid = 0;
   const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

@@ -17,17 +17,25 @@ TEST(CliArguments, SimpleForms) {
   struct Case {
     TArgs args;
     TCliMode mode;
-  } cases[] = {{{"--version"}, cmVersion},         {{"--help"}, cmHelp},
-               {{"--list-profiles"}, cmListProfiles}, {{"--show-profile", "38"}, cmShowProfile},
+  } cases[] = {{{"--version"}, cmVersion},
+               {{"--help"}, cmHelp},
+               {{"--list-profiles"}, cmListProfiles},
+               {{"--show-profile", "38"}, cmShowProfile},
                {{"--info", "a.avi"}, cmInfo}};
   for (const Case& c : cases) EXPECT_EQ(Parsed(c.args).Mode, c.mode) << c.args[0];
 }
 
 TEST(CliArguments, ProfileForm) {
-  const TCliRequest r = Parsed({"--profile", "1", "--set", "video-encoder=2", "--set",
-                                "resolution=320*240", "--filters", "negate,hflip", "--cut",
-                                "00:01:00-00:02:30", "--out", "/o", "--overwrite", "-j", "3", "-v",
-                                "2", "a.avi", "--", "-odd.avi"});
+  const TCliRequest r = Parsed({"--profile",   "1",
+                                "--set",       "video-encoder=2",
+                                "--set",       "resolution=320*240",
+                                "--filters",   "negate,hflip",
+                                "--cut",       "00:01:00-00:02:30",
+                                "--out",       "/o",
+                                "--overwrite", "-j",
+                                "3",           "-v",
+                                "2",           "a.avi",
+                                "--",          "-odd.avi"});
   EXPECT_EQ(r.Mode, cmProfile);
   EXPECT_EQ(r.Profile, 1);
   ASSERT_EQ(r.Sets.size(), 2u);
@@ -56,9 +64,9 @@ TEST(CliArguments, AcceptIncomplete) {
 }
 
 TEST(CliArguments, RawForm) {
-  const TCliRequest r = Parsed({"-ss", "5", "-i", "a.avi", "-f", "avi", "-i", "b.avi", "--join",
-                                "-vn", "-acodec", "flac", "-itsoffset", "-2.5", "-shortest",
-                                "out.flac"});
+  const TCliRequest r =
+      Parsed({"-ss", "5", "-i", "a.avi", "-f", "avi", "-i", "b.avi", "--join", "-vn", "-acodec",
+              "flac", "-itsoffset", "-2.5", "-shortest", "out.flac"});
   EXPECT_EQ(r.Mode, cmRaw);
   ASSERT_EQ(r.Inputs.size(), 2u);
   EXPECT_EQ(r.Inputs[0].FileName, "a.avi");
@@ -71,8 +79,8 @@ TEST(CliArguments, RawForm) {
 }
 
 TEST(CliArguments, OptionTextCannotBeInjected) {
-  for (const TArgs& tokens : {TArgs{"-title", "x\nvcodec=bad"}, TArgs{"-a=b", "c"},
-                              TArgs{"-x\ny"}, TArgs{"value"}})
+  for (const TArgs& tokens :
+       {TArgs{"-title", "x\nvcodec=bad"}, TArgs{"-a=b", "c"}, TArgs{"-x\ny"}, TArgs{"value"}})
     EXPECT_TRUE(std::holds_alternative<TUsageError>(OptionListText(tokens))) << tokens[0];
 }
 

@@ -103,10 +103,10 @@ TEST_F(CliEndToEndTest, ProfileConversionToTheDefaultFolder) {
 }
 
 TEST_F(CliEndToEndTest, ChosenItemsReachTheOutput) {
-  const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=320*240", "--set",
-                              "video-encoder=MPEG4 视频压缩器", "--set", "audio-encoder=2",
-                              "--filters", "hflip", "--cut", "00:00:00-00:00:05", "--out",
-                              home_.File("out"), Media("long.avi")});
+  const TChildResult r =
+      Run({"--profile", kAviProfile, "--set", "resolution=320*240", "--set",
+           "video-encoder=MPEG4 视频压缩器", "--set", "audio-encoder=2", "--filters", "hflip",
+           "--cut", "00:00:00-00:00:05", "--out", home_.File("out"), Media("long.avi")});
   ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
   const TReadBack file = ReadBack(Out("long.avi"));
   const TStreamReadBack* video = file.Find("video");
@@ -125,8 +125,13 @@ TEST_F(CliEndToEndTest, ChosenItemsReachTheOutput) {
 TEST_F(CliEndToEndTest, ACutHoldsItsWindowInSoundAndPictures) {
   if (!HasEncoder("libx264")) GTEST_SKIP() << "this build of the libraries has no H.264 encoder";
   const auto recording = [](double duration, double mark) {
-    return TFixtureSpec{.container = "mp4", .duration = duration, .videoCodec = "libx264",
-                        .width = 160, .height = 120, .audioCodec = "aac", .blankUntil = mark};
+    return TFixtureSpec{.container = "mp4",
+                        .duration = duration,
+                        .videoCodec = "libx264",
+                        .width = 160,
+                        .height = 120,
+                        .audioCodec = "aac",
+                        .blankUntil = mark};
   };
   TFixtureSpec ntsc = recording(14, 6);
   ntsc.frameRateNum = 30000;
@@ -171,7 +176,8 @@ TEST_F(CliEndToEndTest, ACutHoldsItsWindowInSoundAndPictures) {
 TEST_F(CliEndToEndTest, TheProfileFormKeepsTheSourcesShape) {
   MakeMediaFile({.container = "avi", .duration = 0.4, .width = 320, .height = 180},
                 home_.File("wide.avi"));
-  const TChildResult r = Run({"--profile", "2", "--out", home_.File("out"), home_.File("wide.avi")});
+  const TChildResult r =
+      Run({"--profile", "2", "--out", home_.File("out"), home_.File("wide.avi")});
   ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
   const TReadBack back = ReadBack(Out("wide.avi"));
   const TStreamReadBack* video = back.Find("video");
@@ -219,7 +225,8 @@ TEST_F(CliEndToEndTest, AFileThatCannotBeConvertedFailsAndTheNextOneConverts) {
                               Media("broken.avi"), home_.File("missing.avi"), Media("clip.avi")});
   EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
   EXPECT_EQ(Count(r.Out, "失败"), 2u) << r.Out;
-  EXPECT_NE(r.Err.find("无法识别的音频或视频文件！" + Media("broken.avi")), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("无法识别的音频或视频文件！" + Media("broken.avi")), std::string::npos)
+      << r.Err;
   EXPECT_NE(r.Err.find("missing.avi"), std::string::npos) << r.Err;
   EXPECT_EQ(ReadBack(Out("clip.flac")).streams.at(0).codec, "flac");
   EXPECT_FALSE(fs::exists(Out("broken.flac")));
@@ -230,8 +237,12 @@ TEST_F(CliEndToEndTest, AFileThatCannotBeConvertedFailsAndTheNextOneConverts) {
 // that holds no sound fails an audio profile and leaves no file.
 TEST_F(CliEndToEndTest, IncompleteSourcesWarnAndSoundlessOnesFail) {
   const std::string cut = home_.File("cut.wav");
-  MakeMediaFile({.container = "wav", .duration = 30.0, .video = false, .audioCodec = "pcm_s16le",
-                 .sampleRate = 8000, .channels = 1},
+  MakeMediaFile({.container = "wav",
+                 .duration = 30.0,
+                 .video = false,
+                 .audioCodec = "pcm_s16le",
+                 .sampleRate = 8000,
+                 .channels = 1},
                 cut);
   TruncateFile(cut, std::int64_t(fs::file_size(cut) / 3));
   TChildResult r = Run({"--profile", kFlacProfile, "--out", home_.File("out"), cut});
@@ -277,14 +288,14 @@ TEST_F(CliEndToEndTest, StopSignalsStopWithAPlayableOutput) {
   for (const auto& c : cases) {
     const std::string out = home_.File("out" + std::to_string(c.signal));
     bool signalled = false;
-    const TChildResult r = Run({"--profile", kAviProfile, "--set", "resolution=1280*720", "--out",
-                                out, Media("long.avi")},
-                               [&](const std::string& line, pid_t pid) {
-                                 if (!signalled && ShowsWrittenFrames(line)) {
-                                   signalled = true;
-                                   kill(pid, c.signal);
-                                 }
-                               });
+    const TChildResult r = Run(
+        {"--profile", kAviProfile, "--set", "resolution=1280*720", "--out", out, Media("long.avi")},
+        [&](const std::string& line, pid_t pid) {
+          if (!signalled && ShowsWrittenFrames(line)) {
+            signalled = true;
+            kill(pid, c.signal);
+          }
+        });
     ASSERT_TRUE(signalled) << r.Out;
     EXPECT_EQ(r.Status, c.status) << r.Out << r.Err;
     EXPECT_NE(r.Out.find("停止"), std::string::npos) << r.Out;
@@ -332,11 +343,13 @@ TEST_F(CliEndToEndTest, RawFormOutputsLoseNothingWhateverTheirNames) {
   fs::create_directories(elsewhere);
   const struct {
     const char* name;
-    bool file;      // given as a "file:" name
-    bool link;      // a link leading nowhere at the name
-    bool stop;      // Ctrl-C once frames are written
-  } cases[] = {{"50%.avi", false, false, true},  {"50%.avi", true, false, true},
-               {"b%03d.avi", true, false, false}, {"dangling.avi", false, true, true},
+    bool file;  // given as a "file:" name
+    bool link;  // a link leading nowhere at the name
+    bool stop;  // Ctrl-C once frames are written
+  } cases[] = {{"50%.avi", false, false, true},
+               {"50%.avi", true, false, true},
+               {"b%03d.avi", true, false, false},
+               {"dangling.avi", false, true, true},
                {"dangling.avi", true, true, false}};
   int n = 0;
   for (const auto& c : cases) {
@@ -358,10 +371,10 @@ TEST_F(CliEndToEndTest, RawFormOutputsLoseNothingWhateverTheirNames) {
     // A stopped run is caught while it writes; a failing one sets up a crop
     // larger than the picture, which the filter graph refuses when it runs.
     const std::vector<std::string> args =
-        c.stop ? std::vector<std::string>{"-y", "-i", Media("long.avi"), "-s", "1280x720",
-                                          "-vcodec", "mpeg4", output}
-               : std::vector<std::string>{"-y", "-i", Media("long.avi"), "-vfilters",
-                                          "crop=9999:9999", output};
+        c.stop ? std::vector<std::string>{"-y",       "-i",      Media("long.avi"), "-s",
+                                          "1280x720", "-vcodec", "mpeg4",           output}
+               : std::vector<std::string>{
+                     "-y", "-i", Media("long.avi"), "-vfilters", "crop=9999:9999", output};
     const TChildResult r = Run(args, [&](const std::string& line, pid_t pid) {
       if (c.stop && !signalled && ShowsWrittenFrames(line)) {
         signalled = true;
@@ -389,8 +402,8 @@ TEST_F(CliEndToEndTest, APictureSequenceNeverWritesThroughALink) {
   fs::create_directories(folder);
   const std::string pointsTo = home_.File("elsewhere.jpg");
   fs::create_symlink(pointsTo, folder + "/f002.jpg");
-  const TChildResult r = Run({"-i", Media("clip.avi"), "-an", "-vcodec", "mjpeg", "-t", "0.5",
-                              folder + "/f%03d.jpg"});
+  const TChildResult r =
+      Run({"-i", Media("clip.avi"), "-an", "-vcodec", "mjpeg", "-t", "0.5", folder + "/f%03d.jpg"});
   EXPECT_EQ(r.Status, 1) << r.Out << r.Err;
   EXPECT_GT(fs::file_size(folder + "/f001.jpg"), 0u);
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder + "/f002.jpg")));
@@ -406,21 +419,21 @@ TEST_F(CliEndToEndTest, TheNextRunRemovesWhatAKilledRunLeft) {
   std::ofstream(folder + "/.mine.avi") << "hidden, but the user's";
   std::ofstream(folder + "/.x.avi.qvpart-1234567.avi") << "not quite the pattern";
   bool killed = false;
-  const TChildResult r = Run({"-i", Media("long.avi"), "-s", "1280x720", "-vcodec", "mpeg4",
-                              folder + "/long.avi"},
-                             [&](const std::string& line, pid_t pid) {
-                               if (!killed && ShowsWrittenFrames(line)) {
-                                 killed = true;
-                                 kill(pid, SIGKILL);
-                               }
-                             });
+  const TChildResult r =
+      Run({"-i", Media("long.avi"), "-s", "1280x720", "-vcodec", "mpeg4", folder + "/long.avi"},
+          [&](const std::string& line, pid_t pid) {
+            if (!killed && ShowsWrittenFrames(line)) {
+              killed = true;
+              kill(pid, SIGKILL);
+            }
+          });
   ASSERT_TRUE(killed) << r.Out;
   EXPECT_EQ(r.Status, 128 + SIGKILL);
   EXPECT_FALSE(fs::exists(folder + "/long.avi"));
   EXPECT_EQ(TemporaryFiles(folder), 2);  // the killed run's and the look-alike
 
-  const TChildResult next = Run({"-i", Media("clip.avi"), "-vn", "-acodec", "flac",
-                                 folder + "/clip.flac"});
+  const TChildResult next =
+      Run({"-i", Media("clip.avi"), "-vn", "-acodec", "flac", folder + "/clip.flac"});
   ASSERT_EQ(next.Status, 0) << next.Out << next.Err;
   EXPECT_EQ(TemporaryFiles(folder), 1);
   EXPECT_EQ(Bytes(folder + "/.x.avi.qvpart-1234567.avi"), "not quite the pattern");
@@ -436,18 +449,19 @@ TEST_F(CliEndToEndTest, SourcesOfOneNameGetDistinctOutputs) {
     fs::copy_file(Media("clip.avi"), home_.File(std::string(folder) + "/sample.avi"));
   }
   fs::create_directories(home_.File("out"));
-  const TChildResult first = Run({"--profile", kFlacProfile, "--out", home_.File("out"),
-                                   home_.File("d1/sample.avi")});
+  const TChildResult first =
+      Run({"--profile", kFlacProfile, "--out", home_.File("out"), home_.File("d1/sample.avi")});
   ASSERT_EQ(first.Status, 0) << first.Err;
   const std::string flacSource = Out("sample.flac");
   const auto flacSize = fs::file_size(flacSource);
-  const TChildResult r = Run({"--profile", kFlacProfile, "--overwrite", "-j", "2", "--out",
-                              home_.File("out"), home_.File("d1/sample.avi"),
-                              home_.File("d2/sample.avi"), home_.File("d3/sample.avi"), flacSource});
+  const TChildResult r =
+      Run({"--profile", kFlacProfile, "--overwrite", "-j", "2", "--out", home_.File("out"),
+           home_.File("d1/sample.avi"), home_.File("d2/sample.avi"), home_.File("d3/sample.avi"),
+           flacSource});
   ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
   EXPECT_EQ(fs::file_size(flacSource), flacSize);
-  for (const char* name : {"sample(New_1).flac", "sample(New_2).flac", "sample(New_3).flac",
-                           "sample(New_4).flac"})
+  for (const char* name :
+       {"sample(New_1).flac", "sample(New_2).flac", "sample(New_3).flac", "sample(New_4).flac"})
     EXPECT_EQ(ReadBack(Out(name)).streams.at(0).codec, "flac") << name;
 }
 
@@ -469,11 +483,21 @@ TEST_F(CliEndToEndTest, MoreFilesThanTheWindowsQueueHolds) {
 
 TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
   const std::vector<std::vector<std::string>> cases = {
-      {"-b", "abc"},       {"-b", "-500"},   {"-ab", "abc"},          {"-ar", "0"},
-      {"-ac", "0"},        {"-t", "0"},      {"-t", "-3"},            {"-ss", "-5"},
-      {"-pix_fmt", "nosuch"}, {"-vf", "nosuch"}, {"-nosuchopt", "5"}, {"-zzz"},
+      {"-b", "abc"},
+      {"-b", "-500"},
+      {"-ab", "abc"},
+      {"-ar", "0"},
+      {"-ac", "0"},
+      {"-t", "0"},
+      {"-t", "-3"},
+      {"-ss", "-5"},
+      {"-pix_fmt", "nosuch"},
+      {"-vf", "nosuch"},
+      {"-nosuchopt", "5"},
+      {"-zzz"},
       // Options of the encoders' and muxers' own tables.
-      {"-crf", "abc"},     {"-movflags", "+nosuchflag"},
+      {"-crf", "abc"},
+      {"-movflags", "+nosuchflag"},
   };
   for (const auto& option : cases) {
     std::vector<std::string> args{"-i", Media("clip.avi")};
@@ -485,10 +509,13 @@ TEST_F(CliEndToEndTest, RawFormRefusesWhatTheEngineWouldPassOver) {
     EXPECT_NE(r.Err.find(named), std::string::npos) << r.Err;
     EXPECT_FALSE(fs::exists(home_.File("x.avi"))) << option[0];
   }
-  EXPECT_EQ(Run({"--profile", kFlacProfile, "--profile", kAviProfile, Media("clip.avi")}).Status, 2);
+  EXPECT_EQ(Run({"--profile", kFlacProfile, "--profile", kAviProfile, Media("clip.avi")}).Status,
+            2);
   // Usable values of the same options still convert.
   EXPECT_EQ(Run({"-i", Media("clip.avi"), "-b", "500k", "-t", "0.5", "-vf", "hflip",
-                 home_.File("ok.avi")}).Status, 0);
+                 home_.File("ok.avi")})
+                .Status,
+            0);
   if (HasEncoder("libx264")) {
     const std::string quality = home_.File("quality.mp4");
     const TChildResult r = Run({"-i", Media("clip.avi"), "-vcodec", "libx264", "-crf", "30",
@@ -531,7 +558,8 @@ TEST_F(CliEndToEndTest, MessagesFollowTheTerminalsCodeSet) {
 
 TEST_F(CliEndToEndTest, ASourceThatCannotBeReachedSaysWhy) {
   fs::create_symlink(home_.File("loop"), home_.File("loop"));
-  const TChildResult r = Run({"--profile", kFlacProfile, "--out", home_.File("out"), home_.File("loop")});
+  const TChildResult r =
+      Run({"--profile", kFlacProfile, "--out", home_.File("out"), home_.File("loop")});
   EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Err.find("Too many levels of symbolic links"), std::string::npos) << r.Err;
   EXPECT_EQ(r.Err.find("文件不存在"), std::string::npos) << r.Err;
@@ -596,14 +624,15 @@ TEST_F(CliEndToEndTest, ErrorLinesWhileAddingNameTheirFile) {
     std::ifstream in(song, std::ios::binary);
     out << in.rdbuf();
   }
-  const TChildResult r =
-      Run({"-v", "2", "--profile", kFlacProfile, "--out", home_.File("out"), junk, Media("clip.avi")});
+  const TChildResult r = Run(
+      {"-v", "2", "--profile", kFlacProfile, "--out", home_.File("out"), junk, Media("clip.avi")});
   // The first decoder error comes from adding the file.
   const std::size_t first = r.Err.find("Header missing");
   ASSERT_NE(first, std::string::npos) << r.Err;
   const std::size_t lineStart = r.Err.rfind('\n', first);
-  const std::string line = r.Err.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
-                                        first - (lineStart == std::string::npos ? 0 : lineStart + 1));
+  const std::string line =
+      r.Err.substr(lineStart == std::string::npos ? 0 : lineStart + 1,
+                   first - (lineStart == std::string::npos ? 0 : lineStart + 1));
   EXPECT_EQ(line.rfind("错误 [" + junk + "]: ", 0), 0u) << line;
 }
 
@@ -638,7 +667,8 @@ TEST_F(CliEndToEndTest, BadUsage) {
       {"--profile", "99", Media("clip.avi")},
       {"--profile", kAviProfile, "--set", "resolution=999*999", Media("clip.avi")},
       {"--profile", kFlacProfile, "--set", "resolution=2", Media("clip.avi")},
-      {"--profile", kAviProfile, "--cut", "00:00:01-00:00:02", Media("clip.avi"), Media("clip.avi")},
+      {"--profile", kAviProfile, "--cut", "00:00:01-00:00:02", Media("clip.avi"),
+       Media("clip.avi")},
   };
   for (const auto& args : cases) {
     const TChildResult r = Run(args);
@@ -646,14 +676,15 @@ TEST_F(CliEndToEndTest, BadUsage) {
     EXPECT_FALSE(r.Err.empty());
   }
   // The cut window's own refusals.
-  const TChildResult late = Run({"--profile", kAviProfile, "--cut", "00:00:00-00:00:30",
-                                 Media("clip.avi")});
+  const TChildResult late =
+      Run({"--profile", kAviProfile, "--cut", "00:00:00-00:00:30", Media("clip.avi")});
   EXPECT_EQ(late.Status, 2);
   EXPECT_NE(late.Err.find("截取时间设置错误，不允许停止时间大于时间长度！"), std::string::npos);
-  const TChildResult reversed = Run({"--profile", kAviProfile, "--cut", "00:00:02-00:00:01",
-                                     Media("long.avi")});
+  const TChildResult reversed =
+      Run({"--profile", kAviProfile, "--cut", "00:00:02-00:00:01", Media("long.avi")});
   EXPECT_EQ(reversed.Status, 2);
-  EXPECT_NE(reversed.Err.find("截取时间设置错误，不允许起始时间大于等于停止时间！"), std::string::npos);
+  EXPECT_NE(reversed.Err.find("截取时间设置错误，不允许起始时间大于等于停止时间！"),
+            std::string::npos);
   EXPECT_NE(Run({"--help"}).Out.find("--profile"), std::string::npos);
 }
 
@@ -667,7 +698,8 @@ TEST_F(CliEndToEndTest, RealFilesConvertOrFailClearly) {
     if (fs::exists(fs::path(media) / name)) args.push_back((fs::path(media) / name).string());
   const TChildResult r = Run(args);
   EXPECT_LE(r.Status, 1) << r.Out << r.Err;  // no crash
-  for (std::size_t at = r.Out.find("失败"); at != std::string::npos; at = r.Out.find("失败", at + 1))
+  for (std::size_t at = r.Out.find("失败"); at != std::string::npos;
+       at = r.Out.find("失败", at + 1))
     EXPECT_NE(r.Err.find("失败 "), std::string::npos) << "a failure without its reason\n" << r.Err;
 }
 
@@ -717,18 +749,20 @@ TEST_F(CliEndToEndTest, TodaysProfilesConvertTheSampleMedia) {
       SCOPED_TRACE(std::string(p.profile) + " " + file.string());
       const std::string out = home_.File("today" + std::to_string(n++));
       const TChildResult r = Run({"--profile", p.profile, "--out", out, file.string()});
-      const auto refused = std::find_if(std::begin(refusals), std::end(refusals), [&](const auto& x) {
-        return (!*x.profile || p.profile == std::string(x.profile)) &&
-               file.filename() == x.file;
-      });
+      const auto refused =
+          std::find_if(std::begin(refusals), std::end(refusals), [&](const auto& x) {
+            return (!*x.profile || p.profile == std::string(x.profile)) &&
+                   file.filename() == x.file;
+          });
       const std::string sourceCounts = MediaInfoText(file.string(), counts).value_or("");
       // "videos|sounds|captions", an empty field for none.
       const std::size_t bar = sourceCounts.find('|');
       const bool soundless = bar != std::string::npos && sourceCounts.compare(bar, 2, "||") == 0;
       if (refused != std::end(refusals) || (std::string(p.profile) == "44" && soundless)) {
         EXPECT_EQ(r.Status, 1) << r.Err;
-        EXPECT_NE(r.Err.find(refused != std::end(refusals) ? refused->reason : "没有可以转换的声音"),
-                  std::string::npos)
+        EXPECT_NE(
+            r.Err.find(refused != std::end(refusals) ? refused->reason : "没有可以转换的声音"),
+            std::string::npos)
             << r.Err;
         continue;
       }
@@ -740,8 +774,7 @@ TEST_F(CliEndToEndTest, TodaysProfilesConvertTheSampleMedia) {
       const std::string general =
           MediaInfoText(output, "General;%Format%|%IsStreamable%").value_or("");
       const std::string format = general.substr(0, general.find('|'));
-      EXPECT_NE((std::string("/") + p.containers + "/").find("/" + format + "/"),
-                std::string::npos)
+      EXPECT_NE((std::string("/") + p.containers + "/").find("/" + format + "/"), std::string::npos)
           << general;
       if (p.streamable) EXPECT_EQ(general, format + "|Yes");
       auto first = [&](const char* inform) {

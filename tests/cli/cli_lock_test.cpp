@@ -174,9 +174,7 @@ class CliLockTest : public ::testing::Test {
 
 TempDir* CliLockTest::media_ = nullptr;
 
-bool Has(const std::string& text, const char* part) {
-  return text.find(part) != std::string::npos;
-}
+bool Has(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // Without a terminal to ask on, every command that reads media refuses
 // (and converts nothing); the listings need no password.

@@ -9,8 +9,8 @@ TEST(DisplayFormat, WidthCountsWideCharactersTwice) {
   struct Case {
     const char* text;
     int width;
-  } cases[] = {{"", 0}, {"clip.avi", 8}, {"完成", 4}, {"转换中...", 9}, {"a\tb", 2},
-               {"Ｘ", 2}, {"é", 1}, {"\xff", 1}};
+  } cases[] = {{"", 0},     {"clip.avi", 8}, {"完成", 4}, {"转换中...", 9},
+               {"a\tb", 2}, {"Ｘ", 2},       {"é", 1},    {"\xff", 1}};
   for (const Case& c : cases) EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
 }
 
@@ -34,8 +34,12 @@ TEST(DisplayFormat, ClockSizeAndPercent) {
   struct Case {
     std::int64_t current, total;
     std::optional<int> percent;
-  } cases[] = {{30000, 120000, 25},  {119999, 120000, 99}, {130000, 120000, 100},
-               {-5, 1000, 0},        {5, 0, std::nullopt}, {5, -1, std::nullopt},
+  } cases[] = {{30000, 120000, 25},
+               {119999, 120000, 99},
+               {130000, 120000, 100},
+               {-5, 1000, 0},
+               {5, 0, std::nullopt},
+               {5, -1, std::nullopt},
                // Beyond 32-bit products: ten hours of output.
                {36000000, 72000000, 50}};
   for (const Case& c : cases) EXPECT_EQ(Percent(c.current, c.total), c.percent) << c.current;
@@ -67,8 +71,8 @@ TEST(DisplayFormat, ProgressLines) {
 }
 
 TEST(DisplayFormat, TableAlignsByDisplayWidth) {
-  const std::string table = ResultTable({{"a.avi", "完成", "/out/a.flac", 1536},
-                                         {"视频.avi", "失败", "", std::nullopt}});
+  const std::string table =
+      ResultTable({{"a.avi", "完成", "/out/a.flac", 1536}, {"视频.avi", "失败", "", std::nullopt}});
   EXPECT_EQ(table,
             "文件      状态  输出         大小\n"
             "-----------------------------------\n"

@@ -141,8 +141,10 @@ TEST_F(ProgressBoardTest, AnIncompleteSourceEndsWithAWarning) {
   EXPECT_TRUE(rows[0].Incomplete);
   EXPECT_EQ(rows[1].State, rsFinished);
   EXPECT_FALSE(rows[1].Incomplete);
-  EXPECT_NE(out_.Text().find("[完成(不完整)] a.wav -> /out/a.wav"), std::string::npos) << out_.Text();
-  EXPECT_NE(err_.Text().find("警告 [a.wav]: 源文件不完整：文件在 10.0 秒处被截断"), std::string::npos)
+  EXPECT_NE(out_.Text().find("[完成(不完整)] a.wav -> /out/a.wav"), std::string::npos)
+      << out_.Text();
+  EXPECT_NE(err_.Text().find("警告 [a.wav]: 源文件不完整：文件在 10.0 秒处被截断"),
+            std::string::npos)
       << err_.Text();
 
   const struct {
@@ -192,7 +194,8 @@ TEST_F(ProgressBoardTest, AQueueRunShowsWhatTheModelSays) {
   terminal.Show(0, measured, t0_);
   terminal.ShowRun(30000);
   terminal.Tick(t0_ + 1s);
-  EXPECT_NE(terminalOut.Text().find("全部剩余时间：0:30\n"), std::string::npos) << terminalOut.Text();
+  EXPECT_NE(terminalOut.Text().find("全部剩余时间：0:30\n"), std::string::npos)
+      << terminalOut.Text();
 
   const struct {
     TRowStatus Status;

@@ -168,9 +168,8 @@ TEST_P(ConverterFailureTest, AFailingTaskReportsItsErrorThroughLogAndTermination
   for (const TRecordedEvent& e : recorder_.Events())
     logged |= e.kind == "log" && e.index == 0 && e.level == llQuiet && e.text == message;
   EXPECT_TRUE(logged);
-  EXPECT_EQ(vcl_.Tasks.Get(0).ThreadId, GetParam().threads > 0
-                                             ? std::thread::id()
-                                             : std::this_thread::get_id());
+  EXPECT_EQ(vcl_.Tasks.Get(0).ThreadId,
+            GetParam().threads > 0 ? std::thread::id() : std::this_thread::get_id());
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ConverterFailureTest,
@@ -319,7 +318,8 @@ TEST_F(ConverterTest, SetOutputOutsideTheListRaisesTheIndexErrorFirst) {
       vcl_.SetOutput(index, dir_->File("x.avi"));
       ADD_FAILURE() << "no error for " << index;
     } catch (const EListError& error) {
-      EXPECT_EQ(std::string(error.what()), "List index out of bounds (" + std::to_string(index) + ")");
+      EXPECT_EQ(std::string(error.what()),
+                "List index out of bounds (" + std::to_string(index) + ")");
     }
   }
   EXPECT_EQ(vcl_.LastErrorMessage, "unchanged");

@@ -151,8 +151,8 @@ TEST_F(LogRoutingTest, WorkerTasksReceiveOnlyTheirOwnLines) {
 }
 
 TEST_F(LogRoutingTest, UserInterfaceThreadLinesComeWithoutTask) {
-  TTestReceiver idle;        // no task anywhere
-  TTestReceiver nonThread;   // non-thread mode: its tasks carry the UI thread's id
+  TTestReceiver idle;       // no task anywhere
+  TTestReceiver nonThread;  // non-thread mode: its tasks carry the UI thread's id
   nonThread.AddTask(std::this_thread::get_id(), 0);
   nonThread.AddTask(std::this_thread::get_id(), 1);
 
@@ -172,8 +172,9 @@ TEST_F(LogRoutingTest, FragmentsFormOneLineWithThePrefixOfTheFirst) {
   ff.av_log(pcm_.get(), AV_LOG_INFO, "%s", "second part");
   EXPECT_TRUE(component.Lines().empty());
   ff.av_log(pcm_.get(), AV_LOG_INFO, "\n");
-  EXPECT_EQ(component.Lines(),
-            (std::vector<TLine>{{-1, 1, Prefix("rawvideo", raw_.get()) + "first part, second part"}}));
+  EXPECT_EQ(
+      component.Lines(),
+      (std::vector<TLine>{{-1, 1, Prefix("rawvideo", raw_.get()) + "first part, second part"}}));
 }
 
 TEST_F(LogRoutingTest, LevelFilterFollowsTheLibraryLevel) {
@@ -255,8 +256,7 @@ TEST_F(LogRoutingTest, LongMessageIsCutAndLaterLinesStillArrive) {
     for (const std::string& fragment : c.fragments)
       ff.av_log(raw_.get(), AV_LOG_INFO, "%s", fragment.c_str());
     ff.av_log(raw_.get(), AV_LOG_INFO, "after\n");
-    EXPECT_EQ(component.Lines(),
-              (std::vector<TLine>{{-1, 1, cut}, {-1, 1, prefix + "after"}}));
+    EXPECT_EQ(component.Lines(), (std::vector<TLine>{{-1, 1, cut}, {-1, 1, prefix + "after"}}));
   }
 }
 

@@ -32,8 +32,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kAviProfile = 1;    // "电脑上使用的AVI/MPEG视频"
-constexpr int kFlacProfile = 36;  // "FLAC音频格式"
+constexpr int kAviProfile = 1;     // "电脑上使用的AVI/MPEG视频"
+constexpr int kFlacProfile = 36;   // "FLAC音频格式"
 constexpr int kIPhoneProfile = 8;  // "Apple(苹果) iPhone MP4视频": MP4 with AAC sound
 
 // What the events of one run said, collected from the worker threads.
@@ -287,17 +287,19 @@ TEST_F(ConversionQueueTest, OddNamesLoseNothingWhenAConversionFailsOrStops) {
     const char* folder;
     const char* source;
     bool stop;  // else it fails
-  } cases[] = {{"100%", "50%.avi", false},     {"100%", "50%.avi", true},
-               {"a%d", "b%03d.avi", false},    {"a%d", "b%03d.avi", true},
+  } cases[] = {{"100%", "50%.avi", false},
+               {"100%", "50%.avi", true},
+               {"a%d", "b%03d.avi", false},
+               {"a%d", "b%03d.avi", true},
                {"空 格", "-x (1).avi", true}};
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.folder) + "/" + c.source + (c.stop ? " stopped" : " failed"));
     out_ = dir_.File(std::to_string(n++) + "/" + c.folder);
     fs::create_directories(out_);
-    const std::string source = Fixture(
-        "src" + std::to_string(n) + "/" + c.source,
-        {.container = "avi", .duration = c.stop ? 12.0 : 1.0, .width = 160, .height = 120});
+    const std::string source =
+        Fixture("src" + std::to_string(n) + "/" + c.source,
+                {.container = "avi", .duration = c.stop ? 12.0 : 1.0, .width = 160, .height = 120});
     const std::string target = out_ + "/" + c.source;
     std::ofstream(target) << "a file the user keeps";
     TOptionSettings settings = Chosen(kAviProfile, source);
@@ -457,8 +459,12 @@ TEST_F(ConversionQueueTest, AFullDiskFailsWithItsReasonAndLeavesNothing) {
 // kept and a warning; one without any whole sound fails with the cause in
 // Chinese and leaves nothing; a whole source finishes without a warning.
 TEST_F(ConversionQueueTest, OutcomesSayWhatTheSourceHeld) {
-  const TFixtureSpec sound{.container = "wav", .duration = 30.0, .video = false,
-                           .audioCodec = "pcm_s16le", .sampleRate = 8000, .channels = 1};
+  const TFixtureSpec sound{.container = "wav",
+                           .duration = 30.0,
+                           .video = false,
+                           .audioCodec = "pcm_s16le",
+                           .sampleRate = 8000,
+                           .channels = 1};
   const std::string cut = Fixture("cut.wav", sound);
   TruncateFile(cut, std::int64_t(fs::file_size(cut) / 3));
   const std::string whole = Fixture("whole.wav", sound);
@@ -496,9 +502,13 @@ TEST_F(ConversionQueueTest, OutcomesSayWhatTheSourceHeld) {
 // mark (picture and tone from 6 s on) lands; the whole job holds all of it.
 TEST_F(ConversionQueueTest, ACutJobHoldsItsWindowInSoundAndPictures) {
   if (!HasEncoder("libx264")) GTEST_SKIP() << "this build of the libraries has no H.264 encoder";
-  const std::string source =
-      Fixture("phone.mp4", {.container = "mp4", .duration = 29, .videoCodec = "libx264",
-                            .width = 160, .height = 120, .audioCodec = "aac", .blankUntil = 6});
+  const std::string source = Fixture("phone.mp4", {.container = "mp4",
+                                                   .duration = 29,
+                                                   .videoCodec = "libx264",
+                                                   .width = 160,
+                                                   .height = 120,
+                                                   .audioCodec = "aac",
+                                                   .blankUntil = 6});
   const auto add = [&](const TCutFields* cut) {
     TOptionSettings s;
     s.ProfileIndex = kIPhoneProfile;

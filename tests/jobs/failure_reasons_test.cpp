@@ -29,7 +29,8 @@ TEST(FailureReasonsTest, CommonFailuresNameTheirCause) {
     const char* shown;  // a part of the Chinese reason
   } cases[] = {
       // An audio profile given a source without sound, and the reverse.
-      {"Output file #0 does not contain any stream", &sound, fkNoSound, "源文件中没有可以转换的声音"},
+      {"Output file #0 does not contain any stream", &sound, fkNoSound,
+       "源文件中没有可以转换的声音"},
       {"Output file #0 does not contain any stream", &pictures, fkNoPicture, "没有可以转换的画面"},
       {"Output stream #0.0 (Audio) (/o/a.flac) received no packets: the source holds no audio "
        "that could be decoded",
@@ -60,8 +61,8 @@ TEST(FailureReasonsTest, CommonFailuresNameTheirCause) {
        fkDamagedSource, "源文件已损坏，无法读取：/in/broken.asf"},
       {"Cannot get resampling context", nullptr, fkPictureScaling, "画面无法转换"},
       {"Video encoding failed", nullptr, fkVideoEncoding, "视频编码器在转换中出错"},
-      {"Can not resample 6 channels @ 48000 Hz to 2 channels @ 8000 Hz", nullptr,
-       fkSoundConversion, "6 声道 48000 Hz 转换为 2 声道 8000 Hz"},
+      {"Can not resample 6 channels @ 48000 Hz to 2 channels @ 8000 Hz", nullptr, fkSoundConversion,
+       "6 声道 48000 Hz 转换为 2 声道 8000 Hz"},
       // A cut whose start lies past what the source holds, not a source without sound.
       {"Output file #0 (/o/cut.mp4) received no packets: the start time lies at or past the end "
        "of what the source holds that can be decoded",

@@ -68,7 +68,8 @@ class JobBuilderTest : public ::testing::Test {
     return s;
   }
 
-  TAddResult Add(const TOptionSettings& s, TAddMode mode, TExistingOutputPolicy policy = eoNewName) {
+  TAddResult Add(const TOptionSettings& s, TAddMode mode,
+                 TExistingOutputPolicy policy = eoNewName) {
     return AddJob(vcl_, s, TAddRequest{out_, policy, mode}, slots_, log_, frameServer_);
   }
 
@@ -235,9 +236,9 @@ TEST_F(JobBuilderTest, TenSecondSourcesAreReopenedOnlyWhenTheyAreScripts) {
   for (const std::string& source : {video, script}) {
     TOptionSettings s = Chosen(kAviProfile, source);
     s.SourceFileName = source;
-    ASSERT_EQ(AddJob(vcl_, s, TAddRequest{out_, eoNewName, amOneFile}, slots_, log_, counting)
-                  .Outcome,
-              aoAdded);
+    ASSERT_EQ(
+        AddJob(vcl_, s, TAddRequest{out_, eoNewName, amOneFile}, slots_, log_, counting).Outcome,
+        aoAdded);
   }
   const TRebuildResult r = RebuildTasks(vcl_, slots_, out_, eoNewName, log_, counting);
   ASSERT_TRUE(r.Ok) << r.Message;

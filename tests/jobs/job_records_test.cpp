@@ -123,8 +123,8 @@ TEST(JobRecords, RecordTimeOnlyWithSelectedCutOfOneFile) {
 }
 
 TEST(JobRecords, NumericTextsThatAreNotNumbersAreRefused) {
-  for (auto field : {&TOptionSettings::Volume, &TOptionSettings::Channels,
-                     &TOptionSettings::SampleRate}) {
+  for (auto field :
+       {&TOptionSettings::Volume, &TOptionSettings::Channels, &TOptionSettings::SampleRate}) {
     TOptionSettings s = Settings();
     s.*field = "loud";
     EXPECT_THROW(OutputOptionsFor(s, "/o.avi", amOneFile), std::invalid_argument);

@@ -72,11 +72,11 @@ std::string CodecNameOfEncoder(const std::string& encoder) {
 
 // Demuxer names that read each output extension back.
 constexpr std::pair<std::string_view, std::string_view> kDemuxers[] = {
-    {"avi", "avi"},   {"mp4", "mov"},   {"m4a", "mov"},      {"3gp", "mov"},  {"3g2", "mov"},
-    {"mov", "mov"},   {"flv", "flv"},   {"mkv", "matroska"}, {"mpg", "mpeg"}, {"vob", "mpeg"},
-    {"dat", "mpeg"},  {"wmv", "asf"},   {"asf", "asf"},      {"wma", "asf"},  {"mp3", "mp3"},
-    {"mp2", "mp3"},   {"wav", "wav"},   {"ac3", "ac3"},      {"ogg", "ogg"},  {"flac", "flac"},
-    {"rm", "rm"},     {"swf", "swf"},   {"amr", "amr"},      {"aac", "aac"},  {"m4v", "m4v"},
+    {"avi", "avi"},       {"mp4", "mov"},  {"m4a", "mov"},      {"3gp", "mov"},  {"3g2", "mov"},
+    {"mov", "mov"},       {"flv", "flv"},  {"mkv", "matroska"}, {"mpg", "mpeg"}, {"vob", "mpeg"},
+    {"dat", "mpeg"},      {"wmv", "asf"},  {"asf", "asf"},      {"wma", "asf"},  {"mp3", "mp3"},
+    {"mp2", "mp3"},       {"wav", "wav"},  {"ac3", "ac3"},      {"ogg", "ogg"},  {"flac", "flac"},
+    {"rm", "rm"},         {"swf", "swf"},  {"amr", "amr"},      {"aac", "aac"},  {"m4v", "m4v"},
     {"webm", "matroska"}, {"opus", "ogg"},
 };
 
@@ -187,7 +187,7 @@ void ConvertAndCheck(int profile, const std::string& source, const std::string& 
     }
     if (!s.Target.empty()) {
       // The disc presets are PAL for a 25 fps source.
-      const TSize disc = s.Target == "vcd" ? TSize{352, 288}
+      const TSize disc = s.Target == "vcd"    ? TSize{352, 288}
                          : s.Target == "svcd" ? TSize{480, 576}
                                               : TSize{720, 576};
       EXPECT_EQ(video->width, disc.width);
@@ -244,8 +244,12 @@ class WideSourceTest : public ::testing::TestWithParam<int> {
     EnsureLibrariesLoaded();
     dir_ = new TempDir;
     source_ = dir_->File("wide.avi");
-    MakeMediaFile({.container = "avi", .duration = 1.0, .width = 320, .height = 180,
-                   .sampleRate = 44100, .channels = 2},
+    MakeMediaFile({.container = "avi",
+                   .duration = 1.0,
+                   .width = 320,
+                   .height = 180,
+                   .sampleRate = 44100,
+                   .channels = 2},
                   source_);
   }
   static void TearDownTestSuite() {
@@ -275,8 +279,12 @@ class PortraitSourceTest : public ::testing::TestWithParam<int> {
     EnsureLibrariesLoaded();
     dir_ = new TempDir;
     source_ = dir_->File("phone.mp4");
-    MakeMediaFile({.container = "mp4", .duration = 1.0, .width = 320, .height = 180,
-                   .displayRotation = 90, .audioCodec = "aac"},
+    MakeMediaFile({.container = "mp4",
+                   .duration = 1.0,
+                   .width = 320,
+                   .height = 180,
+                   .displayRotation = 90,
+                   .audioCodec = "aac"},
                   source_);
   }
   static void TearDownTestSuite() {
@@ -372,28 +380,41 @@ TEST_P(DemandingSourceTest, Converts) {
 // 5.1 sound: MP2, MP3 and the discs take stereo at most. Grainy 720x576:
 // RealVideo 1 frames of that size outgrow the RealMedia packet limit; 1920x1080
 // has more macroblocks than RealVideo 1 can number.
-INSTANTIATE_TEST_SUITE_P(
-    Sources, DemandingSourceTest,
-    ::testing::Values(
-        TDemandingSource{"surround_dvd",
-                         {.container = "avi", .width = 352, .height = 288,
-                          .audioCodec = "ac3", .sampleRate = 48000, .channels = 6,
-                          .audioBitRate = 384000},
-                         23},
-        TDemandingSource{"surround_svcd",
-                         {.container = "avi", .width = 352, .height = 288,
-                          .audioCodec = "ac3", .sampleRate = 48000, .channels = 6,
-                          .audioBitRate = 384000},
-                         24},
-        TDemandingSource{"pal_rm",
-                         {.container = "avi", .width = 720, .height = 576,
-                          .videoBitRate = 8000000, .grain = 16},
-                         19},
-        TDemandingSource{"hd_rm",
-                         {.container = "avi", .duration = 0.5, .width = 1920, .height = 1080,
-                          .videoBitRate = 8000000, .grain = 8},
-                         19}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, DemandingSourceTest,
+                         ::testing::Values(TDemandingSource{"surround_dvd",
+                                                            {.container = "avi",
+                                                             .width = 352,
+                                                             .height = 288,
+                                                             .audioCodec = "ac3",
+                                                             .sampleRate = 48000,
+                                                             .channels = 6,
+                                                             .audioBitRate = 384000},
+                                                            23},
+                                           TDemandingSource{"surround_svcd",
+                                                            {.container = "avi",
+                                                             .width = 352,
+                                                             .height = 288,
+                                                             .audioCodec = "ac3",
+                                                             .sampleRate = 48000,
+                                                             .channels = 6,
+                                                             .audioBitRate = 384000},
+                                                            24},
+                                           TDemandingSource{"pal_rm",
+                                                            {.container = "avi",
+                                                             .width = 720,
+                                                             .height = 576,
+                                                             .videoBitRate = 8000000,
+                                                             .grain = 16},
+                                                            19},
+                                           TDemandingSource{"hd_rm",
+                                                            {.container = "avi",
+                                                             .duration = 0.5,
+                                                             .width = 1920,
+                                                             .height = 1080,
+                                                             .videoBitRate = 8000000,
+                                                             .grain = 8},
+                                                            19}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Copies the source's streams into an AVI file with a sound track first
 // whose decoder refuses to open: Sonic, which the libraries decode only as
@@ -549,8 +570,13 @@ class TodayFormatTest : public ::testing::Test {
     EnsureLibrariesLoaded();
     dir_ = new TempDir;
     source_ = dir_->File("clip.avi");
-    MakeMediaFile({.container = "avi", .duration = 2.0, .width = 320, .height = 240,
-                   .sampleRate = 44100, .channels = 2, .grain = 24},
+    MakeMediaFile({.container = "avi",
+                   .duration = 2.0,
+                   .width = 320,
+                   .height = 240,
+                   .sampleRate = 44100,
+                   .channels = 2,
+                   .grain = 24},
                   source_);
   }
   static void TearDownTestSuite() {
@@ -569,9 +595,9 @@ struct TTodayCase {
   std::string_view demuxer;       // part of the demuxer name that reads it back
   std::string_view video;         // codec; empty: no video stream
   std::string_view audio;
-  int sampleRate;                 // 0: the source's 44100 kept
-  bool hvc1;                      // HEVC marked "hvc1" (not "hev1")
-  bool moovFirst;                 // MP4 index before the media data
+  int sampleRate;  // 0: the source's 44100 kept
+  bool hvc1;       // HEVC marked "hvc1" (not "hev1")
+  bool moovFirst;  // MP4 index before the media data
 };
 
 // Every encoder an option item names exists in the loaded libraries (or has
@@ -615,8 +641,8 @@ TEST_F(TodayFormatTest, EachProfileWritesItsContainerAndCodecs) {
     SCOPED_TRACE(std::to_string(c.profile) + " " + std::string(c.videoEncoder));
     TOptionSettings s;
     std::string output;
-    RunProfileJob(c.profile, source_, dir_->File("today" + std::to_string(n++)), "",
-                  c.videoEncoder, s, output, nullptr);
+    RunProfileJob(c.profile, source_, dir_->File("today" + std::to_string(n++)), "", c.videoEncoder,
+                  s, output, nullptr);
     if (HasFatalFailure()) return;
     const TReadBack back = ReadBack(output);
     EXPECT_NE(back.container.find(c.demuxer), std::string::npos) << back.container;
@@ -681,8 +707,12 @@ TEST_F(TodayFormatTest, SpaceSavingQualityGivesASmallerFileThanHighQuality) {
 TEST_F(TodayFormatTest, HeightItemsNeverEnlarge) {
   TempDir dir;
   const std::string large = dir.File("large.avi");
-  MakeMediaFile({.container = "avi", .duration = 0.4, .width = 1280, .height = 720,
-                 .sampleRate = 44100, .channels = 2},
+  MakeMediaFile({.container = "avi",
+                 .duration = 0.4,
+                 .width = 1280,
+                 .height = 720,
+                 .sampleRate = 44100,
+                 .channels = 2},
                 large);
   struct TCase {
     bool large;
@@ -722,10 +752,12 @@ TEST_F(TodayFormatTest, DeepSourceKeepsItsDepthExceptWithH264) {
     int profile;
     std::string_view format;
   } cases[] = {
-      {"yuv420p10le", 39, "yuv420p10le"}, {"yuv420p10le", 41, "yuv420p10le"},
+      {"yuv420p10le", 39, "yuv420p10le"},
+      {"yuv420p10le", 41, "yuv420p10le"},
       {"yuv420p10le", 42, "yuv420p"},
       // SVT-AV1 codes 4:2:0 only: the depth stays, the colour is halved.
-      {"yuv422p10le", 39, "yuv422p10le"}, {"yuv422p10le", 41, "yuv420p10le"},
+      {"yuv422p10le", 39, "yuv422p10le"},
+      {"yuv422p10le", 41, "yuv420p10le"},
       {"yuv422p10le", 42, "yuv420p"},
   };
   int n = 0;
@@ -733,8 +765,13 @@ TEST_F(TodayFormatTest, DeepSourceKeepsItsDepthExceptWithH264) {
     SCOPED_TRACE(std::string(sourceFormat) + " " + std::to_string(profile));
     const std::string deep = dir.File(std::string(sourceFormat) + ".mkv");
     if (!std::filesystem::exists(deep))
-      MakeMediaFile({.container = "matroska", .duration = 0.4, .videoCodec = "ffv1", .width = 320,
-                     .height = 240, .pixelFormat = std::string(sourceFormat), .sampleRate = 48000,
+      MakeMediaFile({.container = "matroska",
+                     .duration = 0.4,
+                     .videoCodec = "ffv1",
+                     .width = 320,
+                     .height = 240,
+                     .pixelFormat = std::string(sourceFormat),
+                     .sampleRate = 48000,
                      .channels = 2},
                     deep);
     TOptionSettings s;
@@ -758,10 +795,10 @@ double MeanLuma(const std::string& path) {
   double sum = 0;
   for (int y = 0; y < picture->height; ++y)
     for (int x = 0; x < picture->width; ++x)
-      sum += d->comp[0].depth > 8
-                 ? double(reinterpret_cast<const std::uint16_t*>(
-                              picture->data[0] + y * picture->linesize[0])[x] >> shift)
-                 : picture->data[0][y * picture->linesize[0] + x];
+      sum += d->comp[0].depth > 8 ? double(reinterpret_cast<const std::uint16_t*>(
+                                               picture->data[0] + y * picture->linesize[0])[x] >>
+                                           shift)
+                                  : picture->data[0][y * picture->linesize[0] + x];
   return sum / (double(picture->width) * picture->height);
 }
 
@@ -772,11 +809,16 @@ TEST_F(TodayFormatTest, HdrSourceStaysHdrOrIsToneMapped) {
   TempDir dir;
   const std::string hdr = dir.File("hdr10.mkv"), sdr = dir.File("sdr.mkv");
   for (const bool isHdr : {true, false})
-    MakeMediaFile({.container = "matroska", .duration = 0.4, .videoCodec = "ffv1", .width = 320,
-                   .height = 240, .pixelFormat = "yuv420p10le",
+    MakeMediaFile({.container = "matroska",
+                   .duration = 0.4,
+                   .videoCodec = "ffv1",
+                   .width = 320,
+                   .height = 240,
+                   .pixelFormat = "yuv420p10le",
                    .colorPrimaries = isHdr ? AVCOL_PRI_BT2020 : 0,
                    .colorTransfer = isHdr ? AVCOL_TRC_SMPTE2084 : 0,
-                   .colorSpace = isHdr ? AVCOL_SPC_BT2020_NCL : 0, .sampleRate = 48000,
+                   .colorSpace = isHdr ? AVCOL_SPC_BT2020_NCL : 0,
+                   .sampleRate = 48000,
                    .channels = 2},
                   isHdr ? hdr : sdr);
   for (int profile : {39, 41}) {
@@ -842,14 +884,26 @@ TEST_F(TodayFormatTest, RewrappingCopiesEveryPacket) {
     std::string_view extension;  // MP4 where every stream fits it
   } cases[] = {
       {"h264.mp4",
-       {.container = "mp4", .duration = 1.0, .videoCodec = "libx264", .width = 320, .height = 240,
-        .audioCodec = "aac", .sampleRate = 48000, .channels = 2},
+       {.container = "mp4",
+        .duration = 1.0,
+        .videoCodec = "libx264",
+        .width = 320,
+        .height = 240,
+        .audioCodec = "aac",
+        .sampleRate = 48000,
+        .channels = 2},
        ".mp4"},
       // A transport stream's tags are stream types that mean other codecs
       // in Matroska's tables: they must not travel along.
       {"mpeg2.ts",
-       {.container = "mpegts", .duration = 1.0, .videoCodec = "mpeg2video", .width = 320,
-        .height = 240, .audioCodec = "mp2", .sampleRate = 48000, .channels = 2},
+       {.container = "mpegts",
+        .duration = 1.0,
+        .videoCodec = "mpeg2video",
+        .width = 320,
+        .height = 240,
+        .audioCodec = "mp2",
+        .sampleRate = 48000,
+        .channels = 2},
        ".mkv"},
   };
   for (const auto& c : cases) {
@@ -920,8 +974,8 @@ void WriteTracks(const std::vector<std::string>& sources, const std::vector<std:
   for (std::size_t f = 0; f < inputs.size(); ++f) {
     while (ff.av_read_frame(inputs[f].get(), packet.get()) >= 0) {
       if (AVStream* to = copies[f][packet->stream_index]) {
-        ff.av_packet_rescale_ts(packet.get(),
-                                inputs[f]->streams[packet->stream_index]->time_base, to->time_base);
+        ff.av_packet_rescale_ts(packet.get(), inputs[f]->streams[packet->stream_index]->time_base,
+                                to->time_base);
         packet->stream_index = to->index;
         packet->pos = -1;
         ASSERT_GE(ff.av_interleaved_write_frame(oc, packet.get()), 0);
@@ -953,8 +1007,14 @@ std::vector<std::string> SoundLanguages(const std::string& path) {
 TEST_F(TodayFormatTest, RewrappingKeepsEveryTrack) {
   TempDir dir;
   const std::string other = dir.File("other.avi");
-  MakeMediaFile({.container = "avi", .duration = 2.0, .width = 320, .height = 240,
-                 .audioCodec = "mp3", .sampleRate = 44100, .channels = 2, .toneHz = 880},
+  MakeMediaFile({.container = "avi",
+                 .duration = 2.0,
+                 .width = 320,
+                 .height = 240,
+                 .audioCodec = "mp3",
+                 .sampleRate = 44100,
+                 .channels = 2,
+                 .toneHz = 880},
                 other);
   struct TCase {
     std::string name;

@@ -240,7 +240,7 @@ TEST_F(QueueModelTest, TimesAreUnknownUntilMeasured) {
   const TJobId first = Add("long.avi", "times_0.avi");
   const TJobId second = Add("long.avi", "times_1.avi");
   EXPECT_GT(model_.JobAt(1).SourceMs, 0);  // a waiting row is estimated from its source
-  model_.Detach();  // only the events applied here count
+  model_.Detach();                         // only the events applied here count
   Start();
   EXPECT_LT(model_.JobAt(0).Speed, 0);
   EXPECT_LT(model_.JobAt(0).RemainingMs, 0);

@@ -91,8 +91,14 @@ TEST_F(SafeOutputTest, TemporariesOfOddNamesAreMadeHiddenAndLocked) {
   std::string longChinese;  // 240 bytes of three-byte characters
   for (int i = 0; i < 80; ++i) longChinese += "之";
   const std::string names[] = {
-      "50%.mp4",   "100% done.avi", "-dash.mkv", "空 格 视频.mp4", "no extension",
-      "a.b.c.flac", std::string(250, 'x') + ".mp4", longChinese + ".mp4",
+      "50%.mp4",
+      "100% done.avi",
+      "-dash.mkv",
+      "空 格 视频.mp4",
+      "no extension",
+      "a.b.c.flac",
+      std::string(250, 'x') + ".mp4",
+      longChinese + ".mp4",
   };
   for (const std::string& name : names) {
     const std::string target = dir_.File(name);
@@ -132,7 +138,7 @@ TEST_F(SafeOutputTest, TheTemporaryNamePatternIsExact) {
       {".clip.avi.qvpart-0a1b2c3g.avi", false},
       {".clip.avi.qvpart-0a1b2c3d.avi.bak", false},
       {".clip.avi.qvpart-0a1b2c3dx", false},
-      {"..qvpart-0a1b2c3d.avi", false},          // no name before the marker
+      {"..qvpart-0a1b2c3d.avi", false},  // no name before the marker
       {".clip.avi", false},
       {".qvpart-0a1b2c3d", false},
   };

@@ -234,8 +234,8 @@ TEST(TimeEstimate, EndedRunShowsNothingLeftAndClearForgetsIt) {
 struct TSimJob {
   std::string profile;
   std::int64_t totalMs;
-  double speed;       // media ms per wall ms, with the machine to itself
-  double noise = 0;   // each report's stretch alternately this share faster and slower
+  double speed;      // media ms per wall ms, with the machine to itself
+  double noise = 0;  // each report's stretch alternately this share faster and slower
 };
 
 struct TSample {
@@ -260,7 +260,8 @@ std::vector<TSample> SimulateRun(TTimeEstimator& e, int simultaneous, int cores,
     int reports = 0;
   };
   e.SetSimultaneous(simultaneous);
-  for (std::size_t i = 0; i < jobs.size(); ++i) e.AddJob(TJobId(i + 1), jobs[i].profile, jobs[i].totalMs);
+  for (std::size_t i = 0; i < jobs.size(); ++i)
+    e.AddJob(TJobId(i + 1), jobs[i].profile, jobs[i].totalMs);
   std::deque<std::size_t> waiting;
   for (std::size_t i = 0; i < jobs.size(); ++i) waiting.push_back(i);
   std::vector<TRunning> running;
@@ -277,19 +278,22 @@ std::vector<TSample> SimulateRun(TTimeEstimator& e, int simultaneous, int cores,
   while (!running.empty()) {
     now += 100;
     const double share =
-        cores > 0 ? std::min(kCoresOfOneJob, double(cores) / double(running.size())) / kCoresOfOneJob
-                  : 1.0;
+        cores > 0
+            ? std::min(kCoresOfOneJob, double(cores) / double(running.size())) / kCoresOfOneJob
+            : 1.0;
     for (auto it = running.begin(); it != running.end();) {
       const TSimJob& job = jobs[it->index];
       const std::int64_t age = now - it->startMs;
       if (age > 300) {
         const double stretch = (it->reports % 2 ? 1 + job.noise : 1 - job.noise);
-        it->converted = std::min<double>(double(job.totalMs), it->converted + 100 * job.speed * share * stretch);
+        it->converted = std::min<double>(double(job.totalMs),
+                                         it->converted + 100 * job.speed * share * stretch);
       }
       const bool done = it->converted >= double(job.totalMs);
       if (age % 500 == 0 || done) {
         ++it->reports;
-        e.JobProgress(TJobId(it->index + 1), age > 300 ? std::llround(it->converted) : 10, job.totalMs, now);
+        e.JobProgress(TJobId(it->index + 1), age > 300 ? std::llround(it->converted) : 10,
+                      job.totalMs, now);
       }
       if (done) {
         e.JobEnded(TJobId(it->index + 1), now);
@@ -309,19 +313,29 @@ TEST(TimeEstimate, WholeRunRemainingIsCloseAndDoesNotWobble) {
   const struct {
     const char* why;
     int simultaneous;
-    int cores;           // 0: every job keeps its speed whatever else converts
+    int cores;  // 0: every job keeps its speed whatever else converts
     std::vector<TSimJob> jobs;
-    double fromShare;    // of the run's time, errors are checked from here on
-    double tolerance;    // largest error, as a share of the true remaining time (+1 s)
+    double fromShare;  // of the run's time, errors are checked from here on
+    double tolerance;  // largest error, as a share of the true remaining time (+1 s)
   } cases[] = {
-      {"one at a time, one speed", 1, 0, {{"p", 30000, 2}, {"p", 20000, 2}, {"p", 40000, 2}}, 0.1, 0.05},
+      {"one at a time, one speed",
+       1,
+       0,
+       {{"p", 30000, 2}, {"p", 20000, 2}, {"p", 40000, 2}},
+       0.1,
+       0.05},
       {"two at once, profiles of different speeds",
-       2, 0,
+       2,
+       0,
        {{"p", 60000, 2}, {"q", 30000, 1}, {"p", 40000, 2}, {"q", 20000, 1}, {"p", 50000, 2}},
-       0.2, 0.08},
-      {"two at once, uneven reports", 2, 0,
+       0.2,
+       0.08},
+      {"two at once, uneven reports",
+       2,
+       0,
        {{"p", 60000, 2, 0.3}, {"q", 30000, 1, 0.3}, {"p", 80000, 2, 0.3}, {"q", 20000, 1, 0.3}},
-       0.2, 0.10},
+       0.2,
+       0.10},
       // The first row says 4x for the profile; the long second one makes 1x.
       // Only its own measurement can tell, so the figure is corrected once.
       {"a profile's speed misleads", 1, 0, {{"p", 20000, 4}, {"p", 60000, 1}}, 0.5, 0.10},
@@ -330,12 +344,24 @@ TEST(TimeEstimate, WholeRunRemainingIsCloseAndDoesNotWobble) {
       {"a new profile starts mid-run", 1, 0, {{"p", 20000, 2}, {"q", 30000, 1}}, 0.4, 0.08},
       // Once the queue has no row left to start, the last job converts
       // alone and takes the cores the other one had.
-      {"two at once on two cores, the last one alone", 2, 2,
-       {{"p", 60000, 2}, {"q", 20000, 1}, {"p", 30000, 2}, {"q", 40000, 1}}, 0.2, 0.08},
-      {"three at once on two cores", 3, 2,
-       {{"p", 60000, 2}, {"q", 20000, 1}, {"p", 30000, 2}, {"q", 40000, 1}, {"p", 40000, 2}}, 0.2, 0.08},
-      {"two at once on eight cores: no sharing", 2, 8,
-       {{"p", 60000, 2}, {"q", 20000, 1}, {"p", 30000, 2}, {"q", 40000, 1}}, 0.2, 0.08},
+      {"two at once on two cores, the last one alone",
+       2,
+       2,
+       {{"p", 60000, 2}, {"q", 20000, 1}, {"p", 30000, 2}, {"q", 40000, 1}},
+       0.2,
+       0.08},
+      {"three at once on two cores",
+       3,
+       2,
+       {{"p", 60000, 2}, {"q", 20000, 1}, {"p", 30000, 2}, {"q", 40000, 1}, {"p", 40000, 2}},
+       0.2,
+       0.08},
+      {"two at once on eight cores: no sharing",
+       2,
+       8,
+       {{"p", 60000, 2}, {"q", 20000, 1}, {"p", 30000, 2}, {"q", 40000, 1}},
+       0.2,
+       0.08},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
@@ -372,14 +398,18 @@ TEST(TimeEstimate, Texts) {
   const struct {
     double speed;
     const char* text;
-  } speeds[] = {{-1, "--"}, {0, "0.0\u00d7"}, {2.44, "2.4\u00d7"}, {2.45001, "2.5\u00d7"}, {123.4, "123.4\u00d7"}};
+  } speeds[] = {{-1, "--"},
+                {0, "0.0\u00d7"},
+                {2.44, "2.4\u00d7"},
+                {2.45001, "2.5\u00d7"},
+                {123.4, "123.4\u00d7"}};
   for (const auto& s : speeds) EXPECT_EQ(SpeedText(s.speed), s.text) << s.speed;
   const struct {
     std::int64_t ms;
     const char* text;
-  } times[] = {{-1, "--:--"},        {0, "0:00"},          {1, "0:01"},
-               {42000, "0:42"},      {41001, "0:42"},      {725000, "12:05"},
-               {3599000, "59:59"},   {3723000, "1:02:03"}, {36000000, "10:00:00"}};
+  } times[] = {{-1, "--:--"},      {0, "0:00"},          {1, "0:01"},
+               {42000, "0:42"},    {41001, "0:42"},      {725000, "12:05"},
+               {3599000, "59:59"}, {3723000, "1:02:03"}, {36000000, "10:00:00"}};
   for (const auto& t : times) EXPECT_EQ(RemainingText(t.ms), t.text) << t.ms;
 }
 

@@ -34,8 +34,8 @@ namespace {
 using testing::StartsWith;
 
 constexpr TLibrarySet kEveryLibrary = (TLibrarySet(1) << LibraryCount) - 1;
-const int kRequiredIds[] = {libAVUtil, libSWResample, libSWScale, libAVCodec, libAVFormat,
-                            libAVFilter};
+const int kRequiredIds[] = {libAVUtil,  libSWResample, libSWScale,
+                            libAVCodec, libAVFormat,   libAVFilter};
 
 // Every entry of the function table, in list order.
 std::vector<void*> FunctionTable() {
@@ -76,8 +76,8 @@ class LoaderTest : public testing::Test {
     // Where the system keeps each library, for making library folders.
     EnsureLibrariesLoaded();
     for (int id : kRequiredIds) {
-      void* handle = dlopen(TFFmpegLoader::Instance().ModuleFileName(id).c_str(),
-                            RTLD_NOW | RTLD_NOLOAD);
+      void* handle =
+          dlopen(TFFmpegLoader::Instance().ModuleFileName(id).c_str(), RTLD_NOW | RTLD_NOLOAD);
       link_map* map = nullptr;
       ASSERT_TRUE(handle && dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0);
       systemFiles_[id] = map->l_name;
@@ -158,8 +158,8 @@ TEST_F(LoaderTest, FolderLackingOneLibraryFailsOnItAndLeavesNothingLoaded) {
 
 TEST_F(LoaderTest, FolderWithTheWholeSetIsUsedForEveryLibrary) {
   TempDir dir;
-  CopySystemLibraries(dir, {libAVUtil, libSWResample, libSWScale, libAVCodec, libAVFormat,
-                            libAVFilter});
+  CopySystemLibraries(dir,
+                      {libAVUtil, libSWResample, libSWScale, libAVCodec, libAVFormat, libAVFilter});
   TFFmpegLoader& loader = TFFmpegLoader::Instance();
   loader.SetLibraryPath(dir.Path());
   ASSERT_TRUE(loader.LoadLibraries(RequiredLibraries)) << loader.LastError();
@@ -212,8 +212,7 @@ TEST_F(LoaderTest, LibraryOfAnotherMajorVersionOrLackingAFunctionIsRefused) {
        "Load library " + file + " error: version " + std::to_string(major - 1) + ".9.100" +
            required},
       {"newer", AV_VERSION_INT(major + 1, 0, 2),
-       "Load library " + file + " error: version " + std::to_string(major + 1) + ".0.2" +
-           required},
+       "Load library " + file + " error: version " + std::to_string(major + 1) + ".0.2" + required},
       {"same major", AV_VERSION_INT(major, 7, 100),
        std::string("Load function ") + LibraryItem(libSWScale).functions[0].name + "@" + file +
            " error: "},
@@ -253,8 +252,8 @@ TEST_F(LoaderTest, SecondLoadKeepsWhatIsLoaded) {
   const std::vector<void*> before = FunctionTable();
   // A folder with a complete set now would be used by a fresh load, not by this one.
   TempDir dir;
-  CopySystemLibraries(dir, {libAVUtil, libSWResample, libSWScale, libAVCodec, libAVFormat,
-                            libAVFilter});
+  CopySystemLibraries(dir,
+                      {libAVUtil, libSWResample, libSWScale, libAVCodec, libAVFormat, libAVFilter});
   loader.SetLibraryPath(dir.Path());
   EXPECT_TRUE(loader.LoadLibraries(RequiredLibraries));
   EXPECT_EQ(FunctionTable(), before);

@@ -44,8 +44,8 @@ TPacketTrace Demux(AVFormatContext* ctx) {
   t.size = ff.avio_size(ctx->pb);
   AVPacket* pkt = ff.av_packet_alloc();
   while (ff.av_read_frame(ctx, pkt) >= 0) {
-    t.packets.push_back(std::to_string(pkt->stream_index) + "/" + std::to_string(pkt->pts) +
-                        "/" + std::to_string(pkt->dts) + "/" +
+    t.packets.push_back(std::to_string(pkt->stream_index) + "/" + std::to_string(pkt->pts) + "/" +
+                        std::to_string(pkt->dts) + "/" +
                         std::string(reinterpret_cast<const char*>(pkt->data), pkt->size));
     ff.av_packet_unref(pkt);
   }
@@ -110,8 +110,9 @@ TEST_F(UnicodeProtocol, MuxesAndDemuxesLikeThePlainFile) {
 TEST_F(UnicodeProtocol, ReadsRealFilesLikeTheLibrary) {
   QV_SHARED_MEDIA_OR_SKIP(media);
   TempDir dir;
-  for (const char* file : {"androidx-media/mp4/sample.mp4", "androidx-media/mkv/sample_with_srt.mkv",
-                           "androidx-media/ts/bbb_2500ms.ts"}) {
+  for (const char* file :
+       {"androidx-media/mp4/sample.mp4", "androidx-media/mkv/sample_with_srt.mkv",
+        "androidx-media/ts/bbb_2500ms.ts"}) {
     SCOPED_TRACE(file);
     const std::string source = std::string(media) + "/" + file;
     ASSERT_TRUE(std::filesystem::exists(source));
@@ -129,7 +130,7 @@ TEST_F(UnicodeProtocol, MissingFilesAndFoldersAreRefused) {
   EXPECT_EQ(ctx, nullptr);
   AVIOContext* pb = nullptr;
   EXPECT_LT(OpenOutputUrl(&pb, LibraryFileName(dir.File(std::string(kKana) + "/out.avi")),
-                         AVIO_FLAG_WRITE, nullptr),
+                          AVIO_FLAG_WRITE, nullptr),
             0);
   EXPECT_EQ(pb, nullptr);
 }

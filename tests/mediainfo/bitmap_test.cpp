@@ -142,9 +142,7 @@ TEST_F(BitmapContextTest, BgrSourceIsCopiedWithoutScalerOrBuffer) {
 // One context through frames of changing sizes: the scaler, the buffer and
 // the bitmap follow each frame.
 TEST_F(BitmapContextTest, SizeChangesRebuildTheConversion) {
-  const struct {
-    int width, height;
-  } sizes[] = {{32, 16}, {64, 48}, {17, 9}, {64, 48}};
+  const struct { int width, height; } sizes[] = {{32, 16}, {64, 48}, {17, 9}, {64, 48}};
   TBitmapContext context;
   for (const auto& s : sizes) {
     SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
@@ -163,11 +161,9 @@ TEST_F(BitmapContextTest, RefusedConversionLeavesTheBitmapAsItWas) {
   const struct {
     AVPixelFormat format;
     int width, height;
-  } refused[] = {{AV_PIX_FMT_NONE, 35, 21},
-                 {AV_PIX_FMT_NB, 35, 21},
+  } refused[] = {{AV_PIX_FMT_NONE, 35, 21},  {AV_PIX_FMT_NB, 35, 21},
                  {AV_PIX_FMT_VAAPI, 35, 21},  // hardware surfaces have no scaler
-                 {AV_PIX_FMT_VAAPI, 64, 48},
-                 {AV_PIX_FMT_RGB24, 0, 21},
+                 {AV_PIX_FMT_VAAPI, 64, 48}, {AV_PIX_FMT_RGB24, 0, 21},
                  {AV_PIX_FMT_BGR24, 35, -1}};
   for (const auto& r : refused) {
     SCOPED_TRACE(testing::Message() << r.format << " " << r.width << "x" << r.height);

@@ -103,7 +103,7 @@ TEST(ProbeTextTest, Formats) {
   const struct {
     int64_t bytes;
     const char* text;
-  } sizes[] = {{0, "0 Byte"},           {1024, "1024 Byte"},           {1025, "1.00 KB"},
+  } sizes[] = {{0, "0 Byte"},           {1024, "1024 Byte"},        {1025, "1.00 KB"},
                {1048576, "1024.00 KB"}, {1073741824, "1024.00 MB"}, {1073741825, "1.00 GB"}};
   for (const auto& c : sizes) EXPECT_EQ(FormatSize(c.bytes), c.text);
 
@@ -115,9 +115,9 @@ TEST(ProbeTextTest, Formats) {
     double number;
     const char* unit;
     const char* text;
-  } rates[] = {{25, "tbr", ", 25 tbr"},         {30000.0 / 1001, "tbr", ", 29.97 tbr"},
-               {90000, "tbn", ", 90k tbn"},     {50, "tbc", ", 50 tbc"},
-               {1000, "tbn", ", 1k tbn"},       {24000.0 / 1001, "tbr", ", 23.98 tbr"},
+  } rates[] = {{25, "tbr", ", 25 tbr"},      {30000.0 / 1001, "tbr", ", 29.97 tbr"},
+               {90000, "tbn", ", 90k tbn"},  {50, "tbc", ", 50 tbc"},
+               {1000, "tbn", ", 1k tbn"},    {24000.0 / 1001, "tbr", ", 23.98 tbr"},
                {100000, "tbn", ", 100k tbn"}};
   for (const auto& c : rates) EXPECT_EQ(FormatRate(c.number, c.unit), c.text);
 
@@ -335,10 +335,10 @@ TEST_F(ProbeTest, EachProgramListsItsOwnStreams) {
 TEST_F(ProbeTest, ContainerMetadataLines) {
   std::string path = dir_.File("tagged.mkv");
   Remux(MakeTs("clip.ts"), path, "matroska", [](AVFormatContext* out) {
-    const char* tags[][2] = {{"title", "Bear"},       {"artist", "Someone"},
-                             {"comment", "quiet"},    {"album", "Walks"},
-                             {"genre", "Nature"},     {"date", "2009"},
-                             {"track", "3"},          {"creation_time", "2021-07-01T12:00:00Z"}};
+    const char* tags[][2] = {{"title", "Bear"},    {"artist", "Someone"},
+                             {"comment", "quiet"}, {"album", "Walks"},
+                             {"genre", "Nature"},  {"date", "2009"},
+                             {"track", "3"},       {"creation_time", "2021-07-01T12:00:00Z"}};
     for (auto& t : tags) ff.av_dict_set(&out->metadata, t[0], t[1], 0);
   });
   ASSERT_TRUE(probe_.LoadFile(path)) << probe_.LastError();
@@ -359,8 +359,12 @@ TEST_F(ProbeTest, ContainerMetadataLines) {
                               "Album: ", "Genre: ", "Year: ", "Track: "})
       if (StartsWith(l, label)) tagLines.push_back(l);
   std::vector<std::string> expected = {"Time Stamp: " + FormatLocalTimestamp(1625140800),
-                                       "Title: Bear", "Author: Someone", "Comment: quiet",
-                                       "Album: Walks", "Genre: Nature", "Year: 2009",
+                                       "Title: Bear",
+                                       "Author: Someone",
+                                       "Comment: quiet",
+                                       "Album: Walks",
+                                       "Genre: Nature",
+                                       "Year: 2009",
                                        "Track: #3"};
   EXPECT_EQ(tagLines, expected) << text;
 }

@@ -132,11 +132,10 @@ TEST_F(MediaInfoWindowTest, ReusedWindowShowsNothingOfTheFileBefore) {
   const TMediaInfoTexts files[] = {
       TextsOf(TFixtureSpec{.container = "avi", .audioCodec = "pcm_s16le", .channels = 1},
               "mono.avi"),
-      TextsOf(TFixtureSpec{.container = "matroska",
-                           .audioCodec = "aac",
-                           .channels = 6,
-                           .audioBitRate = 0},
-              "six.mkv"),
+      TextsOf(
+          TFixtureSpec{
+              .container = "matroska", .audioCodec = "aac", .channels = 6, .audioBitRate = 0},
+          "six.mkv"),
       TextsOf(TFixtureSpec{.container = "avi", .audio = false}, "silent.avi"),
       TextsOf(TFixtureSpec{.container = "wav", .video = false, .audioCodec = "pcm_s16le"},
               "sound.wav"),
@@ -186,16 +185,20 @@ TEST_F(MediaInfoWindowTest, FileNamesHoldingLabelsAreNotTaken) {
       {{.container = "avi", .audio = false}, "song Audio: pcm.avi", "Video: mpeg4", "无"},
       // No video stream: likewise for "Video:".
       {{.container = "wav", .video = false, .audioCodec = "pcm_s16le"},
-       "clip Video: h264 Audio: x.wav", "无", "Audio: pcm_s16le"},
+       "clip Video: h264 Audio: x.wav",
+       "无",
+       "Audio: pcm_s16le"},
       // Every label the texts are cut by, in the name.
       {{.container = "avi"},
        "File Size: 9 GB StartTime: 1 Duration: 09:09:09.000 Bit Rate: 9 Kbps Stream #0.avi",
-       "Video: mpeg4", "Audio: mp2"},
+       "Video: mpeg4",
+       "Audio: mp2"},
       // A name whose folder ends a line in the middle of a stream line's
       // head, and whose own part is a whole fake line.
       {{.container = "avi", .audio = false},
        "a\nStream #0, 1/1: Audio: fake\nDuration: 09:09:09.000\nBit Rate: 9 Kbps.avi",
-       "Video: mpeg4", "无"},
+       "Video: mpeg4",
+       "无"},
   };
   for (const Case& c : cases) {
     const TMediaInfoTexts t = TextsOf(c.spec, c.name);
@@ -279,8 +282,7 @@ TEST(MediaInfoTextsTest, StreamLinesAreFoundByTheirStructure) {
        "Stream #3, 1/48000: Audio: mp2, Duration: N/A\r\n",
        "Audio: ac3, 48000 Hz, Duration: N/A"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(StreamLineOf(head + c.lines, "Audio:"), c.audio) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(StreamLineOf(head + c.lines, "Audio:"), c.audio) << c.why;
 
   // Labels count only where their line begins.
   const std::string named =
@@ -304,9 +306,9 @@ TEST(MediaInfoTextsTest, ChannelLabels) {
     const char* count;
     const char* label;
   };
-  for (const Case& c : {Case{"1", "单声道"}, Case{"2", "立体声"}, Case{"6", "6声道"},
-                        Case{"3", "3声道"}, Case{"16", "16声道"}, Case{"0", "无"},
-                        Case{"无", "无"}, Case{"", "无"}})
+  for (const Case& c :
+       {Case{"1", "单声道"}, Case{"2", "立体声"}, Case{"6", "6声道"}, Case{"3", "3声道"},
+        Case{"16", "16声道"}, Case{"0", "无"}, Case{"无", "无"}, Case{"", "无"}})
     EXPECT_EQ(ChannelsLabelText(c.count), c.label) << c.count;
 }
 

@@ -91,21 +91,45 @@ TEST(PreviewerTest, GeometryFitsTheScreen) {
     QRect client;
   };
   const Case cases[] = {
-      {"a small frame keeps its size", {176, 144}, {0, 0, 1024, 700}, {0, 0, 0, 0},
+      {"a small frame keeps its size",
+       {176, 144},
+       {0, 0, 1024, 700},
+       {0, 0, 0, 0},
        {424, 278, 176, 144}},
-      {"full HD on 1024x700 without decorations is limited by the width", {1920, 1080},
-       {0, 0, 1024, 700}, {0, 0, 0, 0}, {0, 62, 1024, 576}},
-      {"with a title bar and borders", {1920, 1080}, {0, 0, 1024, 700}, {4, 30, 4, 4},
+      {"full HD on 1024x700 without decorations is limited by the width",
+       {1920, 1080},
+       {0, 0, 1024, 700},
+       {0, 0, 0, 0},
+       {0, 62, 1024, 576}},
+      {"with a title bar and borders",
+       {1920, 1080},
+       {0, 0, 1024, 700},
+       {4, 30, 4, 4},
        {4, 77, 1016, 571}},
-      {"a wide screen of little height limits by the height", {1920, 1080}, {0, 0, 1280, 600},
-       {4, 30, 4, 4}, {137, 30, 1006, 566}},
-      {"a portrait frame, by the height, in a free area below a panel", {720, 1280},
-       {0, 40, 1024, 660}, {0, 0, 0, 0}, {326, 40, 371, 660}},
-      {"a frame that just fits stays whole", {1016, 666}, {0, 0, 1024, 700}, {4, 30, 4, 4},
+      {"a wide screen of little height limits by the height",
+       {1920, 1080},
+       {0, 0, 1280, 600},
+       {4, 30, 4, 4},
+       {137, 30, 1006, 566}},
+      {"a portrait frame, by the height, in a free area below a panel",
+       {720, 1280},
+       {0, 40, 1024, 660},
+       {0, 0, 0, 0},
+       {326, 40, 371, 660}},
+      {"a frame that just fits stays whole",
+       {1016, 666},
+       {0, 0, 1024, 700},
+       {4, 30, 4, 4},
        {4, 30, 1016, 666}},
-      {"one pixel too wide scales", {1017, 666}, {0, 0, 1024, 700}, {4, 30, 4, 4},
+      {"one pixel too wide scales",
+       {1017, 666},
+       {0, 0, 1024, 700},
+       {4, 30, 4, 4},
        {4, 30, 1016, 665}},
-      {"a screen on the right", {1920, 1080}, {1024, 0, 1280, 1024}, {0, 0, 0, 0},
+      {"a screen on the right",
+       {1920, 1080},
+       {1024, 0, 1280, 1024},
+       {0, 0, 0, 0},
        {1024, 152, 1280, 720}},
   };
   for (const Case& c : cases)
@@ -126,10 +150,9 @@ TEST(PreviewerTest, LargeFrameFitsOnTheScreen) {
   ASSERT_TRUE(previewer.Preview(bitmap, 1, 0));
   ASSERT_TRUE(QTest::qWaitFor([] { return PreviewWindows().size() == 1; }, kWaitMs));
   TPreviewWindow* w = PreviewWindows().front();
-  EXPECT_TRUE(available.contains(w->frameGeometry())) << w->frameGeometry().x() << ","
-                                                      << w->frameGeometry().y() << " "
-                                                      << w->frameGeometry().width() << "x"
-                                                      << w->frameGeometry().height();
+  EXPECT_TRUE(available.contains(w->frameGeometry()))
+      << w->frameGeometry().x() << "," << w->frameGeometry().y() << " "
+      << w->frameGeometry().width() << "x" << w->frameGeometry().height();
   EXPECT_LT(w->width(), big.width());
   EXPECT_NEAR(double(w->width()) / w->height(), double(big.width()) / big.height(), 0.01);
   EXPECT_EQ(w->Frame().size(), big);  // the frame is kept whole, drawn smaller

@@ -42,7 +42,7 @@ TEST_F(OptionDialogModel, FillSelectsThePreselectedItems) {
 struct TShapePreselection {
   double aspect;
   std::string_view selected;
-  bool keepItemAdded;  // "保持原比例" offered first
+  bool keepItemAdded;             // "保持原比例" offered first
   std::string_view engineAspect;  // Aspect after "确定"
 };
 
@@ -156,11 +156,13 @@ TEST_F(OptionDialogModel, AudioOnlyAfterVideoAndBack) {
 
 TEST_F(OptionDialogModel, ShowingAgainClearsTheFilters) {
   Show(1);
-  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative}) ASSERT_TRUE(dialog.SetFilter(f, true));
+  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative})
+    ASSERT_TRUE(dialog.SetFilter(f, true));
   ASSERT_EQ(dialog.Accept(settings), std::nullopt);
   EXPECT_EQ(settings.VideoFilters, "hflip,vflip,negate");
   Show(1);
-  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative}) EXPECT_FALSE(dialog.Filter(f));
+  for (TVideoFilter f : {vfHorizontalFlip, vfVerticalFlip, vfNegative})
+    EXPECT_FALSE(dialog.Filter(f));
   EXPECT_EQ(settings.VideoFilters, "");
   EXPECT_EQ(settings.VideoTag, "");
 }
@@ -226,8 +228,8 @@ TEST_F(OptionDialogModel, CutBoxNotAllowedForSeveralFiles) {
 // open) is never judged by the duration of the file before it: only the
 // stop-before-start check applies to its cut window.
 TEST_F(OptionDialogModel, AnUnknownDurationForgetsThePreviousFilesDuration) {
-  for (const std::optional<std::int64_t> unknown : {std::optional<std::int64_t>(-1),
-                                                    std::optional<std::int64_t>()}) {
+  for (const std::optional<std::int64_t> unknown :
+       {std::optional<std::int64_t>(-1), std::optional<std::int64_t>()}) {
     Show(1);
     dialog.ResetCutBox(true);
     dialog.SetSourceDuration(4LL * 1000000);

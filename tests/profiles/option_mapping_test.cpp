@@ -66,8 +66,10 @@ TEST(MappingTables, EveryListItemIsMapped) {
     EXPECT_TRUE(LookUp(AudioEncoderMappings(), item)) << item;
   for (std::string_view item : AllItems(olChannels))
     EXPECT_TRUE(LookUp(ChannelMappings(), item)) << item;
-  for (std::string_view item : AllItems(olAspect)) EXPECT_TRUE(LookUp(AspectMappings(), item)) << item;
-  for (std::string_view item : AllItems(olVolume)) EXPECT_TRUE(LookUp(VolumeMappings(), item)) << item;
+  for (std::string_view item : AllItems(olAspect))
+    EXPECT_TRUE(LookUp(AspectMappings(), item)) << item;
+  for (std::string_view item : AllItems(olVolume))
+    EXPECT_TRUE(LookUp(VolumeMappings(), item)) << item;
   for (std::string_view item : AllItems(olVideoBitRate)) EXPECT_TRUE(VideoBitRateOf(item)) << item;
   for (std::string_view item : AllItems(olAudioBitRate)) EXPECT_TRUE(AudioBitRateOf(item)) << item;
   // Sample rates, resolutions and frame rates not in their tables are copied: they
@@ -158,20 +160,41 @@ TEST(MappingTables, ChannelsAspectRatesAndClears) {
 
 TEST(BitRates, Audio) {
   const std::pair<std::string_view, std::optional<int>> cases[] = {
-      {"4.75", 4750},   {"7.95", 7950},   {"5.15", 5150},  {"5.9", 5900},  {"6.7", 6700},
-      {"7.4", 7400},    {"10.2", 10200},  {"12.2", 12200}, {"12", 12000},  {"5", 5000},
-      {"128", 128000},  {"320", 320000},  {"自动音频比特率", -1000},
-      {"0.0005", 1},    {"1.2344", 1234}, {"1.2345", 1235},  // rounded to an integer
-      {"abc", std::nullopt}, {"", std::nullopt}, {"1.x", std::nullopt}, {"1..2", std::nullopt},
+      {"4.75", 4750},
+      {"7.95", 7950},
+      {"5.15", 5150},
+      {"5.9", 5900},
+      {"6.7", 6700},
+      {"7.4", 7400},
+      {"10.2", 10200},
+      {"12.2", 12200},
+      {"12", 12000},
+      {"5", 5000},
+      {"128", 128000},
+      {"320", 320000},
+      {"自动音频比特率", -1000},
+      {"0.0005", 1},
+      {"1.2344", 1234},
+      {"1.2345", 1235},  // rounded to an integer
+      {"abc", std::nullopt},
+      {"", std::nullopt},
+      {"1.x", std::nullopt},
+      {"1..2", std::nullopt},
   };
   for (const auto& [item, value] : cases) EXPECT_EQ(AudioBitRateOf(item), value) << item;
 }
 
 TEST(BitRates, Video) {
   const std::pair<std::string_view, std::optional<int>> cases[] = {
-      {"1200 kbps(很高质量)", 1200000}, {"8 kbps", 8000},           {"无", -1000},
-      {"816 kbps(高质量)", 816000},     {"192 kbps (超低质量)", 192000}, {"9000 kbps(极高质量)", 9000000},
-      {"600 kbps", 600000},             {"kbps", std::nullopt},      {"fast", std::nullopt},
+      {"1200 kbps(很高质量)", 1200000},
+      {"8 kbps", 8000},
+      {"无", -1000},
+      {"816 kbps(高质量)", 816000},
+      {"192 kbps (超低质量)", 192000},
+      {"9000 kbps(极高质量)", 9000000},
+      {"600 kbps", 600000},
+      {"kbps", std::nullopt},
+      {"fast", std::nullopt},
       {"x kbps", std::nullopt},
   };
   for (const auto& [item, value] : cases) EXPECT_EQ(VideoBitRateOf(item), value) << item;
@@ -181,9 +204,9 @@ TEST(BitRates, Video) {
 
 TEST(Filters, ChainInFixedOrder) {
   const std::pair<std::array<bool, 3>, std::string_view> cases[] = {
-      {{false, false, false}, ""},          {{true, false, false}, "hflip"},
-      {{false, true, false}, "vflip"},      {{false, false, true}, "negate"},
-      {{true, true, false}, "hflip,vflip"}, {{true, false, true}, "hflip,negate"},
+      {{false, false, false}, ""},           {{true, false, false}, "hflip"},
+      {{false, true, false}, "vflip"},       {{false, false, true}, "negate"},
+      {{true, true, false}, "hflip,vflip"},  {{true, false, true}, "hflip,negate"},
       {{false, true, true}, "vflip,negate"}, {{true, true, true}, "hflip,vflip,negate"},
   };
   for (const auto& [ticked, chain] : cases) EXPECT_EQ(VideoFilterChain(ticked), chain);
@@ -238,21 +261,126 @@ struct TCutCase {
 };
 
 const TCutCase kCutCases[] = {
-    {"10s to 1min of 120s", true, {"00", "00", "10", "00", "01", "00"}, "120", std::nullopt, "Select", 10000, 50000},
-    {"stop equal to duration", true, {"00", "00", "00", "00", "02", "00"}, "120", std::nullopt, "Select", 0, 120000},
-    {"one second more", true, {"00", "00", "00", "00", "02", "01"}, "120", kCutStopAfterDurationMessage, "Prev", 7, 8},
-    {"equal start and stop", true, {"00", "00", "30", "00", "00", "30"}, "120", kCutStopNotAfterStartMessage, "Prev", 7, 8},
-    {"start after stop", true, {"00", "01", "00", "00", "00", "30"}, "120", kCutStopNotAfterStartMessage, "Prev", 7, 8},
-    {"six empty fields", true, {"", "", "", "", "", ""}, "120", kCutStopNotAfterStartMessage, "Prev", 7, 8},
-    {"75 minutes", true, {"00", "00", "00", "0", "75", "0"}, "4500", std::nullopt, "Select", 0, 4500000},
-    {"75 minutes is past 4499 s", true, {"00", "00", "00", "0", "75", "0"}, "4499", kCutStopAfterDurationMessage, "Prev", 7, 8},
-    {"1min to 2min30", true, {"00", "01", "00", "00", "02", "30"}, "3600", std::nullopt, "Select", 60000, 90000},
-    {"box clear", false, {"00", "01", "00", "00", "00", "00"}, "120", std::nullopt, "NoSelect", 0, 8},
-    {"box clear, junk fields", false, {"x", "y", "", "", "", ""}, "", std::nullopt, "NoSelect", 0, 8},
-    {"no duration read: check skipped", true, {"00", "00", "00", "10", "00", "00"}, "", std::nullopt, "Select", 0, 36000000},
-    {"not a number", true, {"00", "0x", "00", "00", "01", "00"}, "120", kTimeFieldDigitsOnlyMessage, "Prev", 7, 8},
-    {"beyond 32-bit ms", true, {"00", "00", "00", "600", "00", "00"}, "", kCutStopAfterDurationMessage, "Prev", 7, 8},
-    {"just within 32-bit ms", true, {"00", "00", "00", "596", "00", "00"}, "", std::nullopt, "Select", 0, 2145600000},
+    {"10s to 1min of 120s",
+     true,
+     {"00", "00", "10", "00", "01", "00"},
+     "120",
+     std::nullopt,
+     "Select",
+     10000,
+     50000},
+    {"stop equal to duration",
+     true,
+     {"00", "00", "00", "00", "02", "00"},
+     "120",
+     std::nullopt,
+     "Select",
+     0,
+     120000},
+    {"one second more",
+     true,
+     {"00", "00", "00", "00", "02", "01"},
+     "120",
+     kCutStopAfterDurationMessage,
+     "Prev",
+     7,
+     8},
+    {"equal start and stop",
+     true,
+     {"00", "00", "30", "00", "00", "30"},
+     "120",
+     kCutStopNotAfterStartMessage,
+     "Prev",
+     7,
+     8},
+    {"start after stop",
+     true,
+     {"00", "01", "00", "00", "00", "30"},
+     "120",
+     kCutStopNotAfterStartMessage,
+     "Prev",
+     7,
+     8},
+    {"six empty fields",
+     true,
+     {"", "", "", "", "", ""},
+     "120",
+     kCutStopNotAfterStartMessage,
+     "Prev",
+     7,
+     8},
+    {"75 minutes",
+     true,
+     {"00", "00", "00", "0", "75", "0"},
+     "4500",
+     std::nullopt,
+     "Select",
+     0,
+     4500000},
+    {"75 minutes is past 4499 s",
+     true,
+     {"00", "00", "00", "0", "75", "0"},
+     "4499",
+     kCutStopAfterDurationMessage,
+     "Prev",
+     7,
+     8},
+    {"1min to 2min30",
+     true,
+     {"00", "01", "00", "00", "02", "30"},
+     "3600",
+     std::nullopt,
+     "Select",
+     60000,
+     90000},
+    {"box clear",
+     false,
+     {"00", "01", "00", "00", "00", "00"},
+     "120",
+     std::nullopt,
+     "NoSelect",
+     0,
+     8},
+    {"box clear, junk fields",
+     false,
+     {"x", "y", "", "", "", ""},
+     "",
+     std::nullopt,
+     "NoSelect",
+     0,
+     8},
+    {"no duration read: check skipped",
+     true,
+     {"00", "00", "00", "10", "00", "00"},
+     "",
+     std::nullopt,
+     "Select",
+     0,
+     36000000},
+    {"not a number",
+     true,
+     {"00", "0x", "00", "00", "01", "00"},
+     "120",
+     kTimeFieldDigitsOnlyMessage,
+     "Prev",
+     7,
+     8},
+    {"beyond 32-bit ms",
+     true,
+     {"00", "00", "00", "600", "00", "00"},
+     "",
+     kCutStopAfterDurationMessage,
+     "Prev",
+     7,
+     8},
+    {"just within 32-bit ms",
+     true,
+     {"00", "00", "00", "596", "00", "00"},
+     "",
+     std::nullopt,
+     "Select",
+     0,
+     2145600000},
 };
 
 TEST(CutWindow, Cases) {
@@ -281,14 +409,15 @@ TEST(CutWindow, DurationPrefill) {
       {3725LL * 1000000, "3725", "01", "02", "05"},
       {36000LL * 1000000, "36000", "10", "00", "00"},
       {360000LL * 1000000, "360000", "100", "00", "00"},  // hours may have more digits
-      {59999999, "59", "00", "00", "59"},                  // fractions dropped
+      {59999999, "59", "00", "00", "59"},                 // fractions dropped
       {0, "0", "00", "00", "00"},
   };
   for (const auto& c : cases) {
     const auto p = DurationPrefill(c.Us);
     ASSERT_TRUE(p);
     EXPECT_EQ(p->SourceDuration, c.Duration);
-    EXPECT_EQ(p->Fields, (TCutFields{"00", "00", "00", std::string(c.H), std::string(c.M), std::string(c.S)}));
+    EXPECT_EQ(p->Fields,
+              (TCutFields{"00", "00", "00", std::string(c.H), std::string(c.M), std::string(c.S)}));
   }
   EXPECT_EQ(DurationPrefill(-1), std::nullopt);
   EXPECT_EQ(FailedOpenCutFields(), (TCutFields{"00", "00", "00", "", "", ""}));
@@ -636,11 +765,11 @@ TEST(Assembly, HeightItemsScaleBeforeTheFilters) {
 // record's value sets.
 TEST(Assembly, EveryProfilePreselectedGivesRecordValues) {
   const std::set<std::string_view> codecs = {
-      "",      "mpeg4", "msmpeg4", "libxvid", "libx264",    "h263",      "mjpeg",
-      "rv10",  "rv20",  "wmv2",    "mpeg1video", "libx265", "libvpx-vp9", "libsvtav1", "copy"};
-  const std::set<std::string_view> audio = {"",          "libmp3lame", "flac",      "libfaac",
-                                            "ac3",       "wmav2",      "wmav1",     "libvorbis",
-                                            "libamr_nb", "AUTO",       "libopus",   "copy"};
+      "",     "mpeg4", "msmpeg4",    "libxvid", "libx264",    "h263",      "mjpeg", "rv10",
+      "rv20", "wmv2",  "mpeg1video", "libx265", "libvpx-vp9", "libsvtav1", "copy"};
+  const std::set<std::string_view> audio = {"",          "libmp3lame", "flac",    "libfaac",
+                                            "ac3",       "wmav2",      "wmav1",   "libvorbis",
+                                            "libamr_nb", "AUTO",       "libopus", "copy"};
   for (const TProfile& p : Profiles()) {
     SCOPED_TRACE(p.Index);
     TOptionSettings s;

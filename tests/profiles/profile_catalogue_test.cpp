@@ -18,17 +18,16 @@ std::vector<std::string_view> V(std::span<const std::string_view> items) {
 
 TEST(ItemSets, CountsAsSpecified) {
   const std::pair<const TItemSet*, std::size_t> counts[] = {
-      {&kVE1, 7},  {&kVE2, 5},  {&kVE3, 5},  {&kVE4, 5},  {&kVE5, 5},  {&kVE6, 2},
-      {&kVE7, 2},  {&kVE8, 2},  {&kVE9, 2},  {&kB1, 8},   {&kB2, 5},   {&kB3, 12},
-      {&kB4, 9},   {&kB5, 15},  {&kB6, 17},  {&kB7, 11},  {&kB8, 15},  {&kR1, 16},
-      {&kR2, 4},   {&kR3, 7},   {&kR4, 7},   {&kR5, 11},  {&kR6, 17},  {&kF1, 12},
-      {&kF2, 3},   {&kF3, 7},   {&kF4, 9},   {&kF5, 7},   {&kF6, 8},   {&kF7, 10},
-      {&kF8, 11},  {&kA1, 4},   {&kA2, 2},   {&kA3, 4},   {&kA4, 5},   {&kA5, 2},
-      {&kAB1, 17}, {&kAB2, 3},  {&kAB3, 6},  {&kAB4, 8},  {&kAB5, 6},  {&kAB6, 7},
-      {&kAB7, 9},  {&kAB8, 8},  {&kS1, 6},   {&kS2, 4},   {&kS3, 7},   {&kS4, 2},
-      {&kS5, 3},   {&kS6, 4},   {&kS7, 5},   {&kX1, 2},   {&kC1, 2},   {&kVOL1, 28},
-      {&kVE10, 2}, {&kVE11, 2}, {&kVE12, 2}, {&kB9, 9},   {&kR7, 5},   {&kF9, 9},
-      {&kAB9, 7},  {&kS8, 2},   {&kX2, 3},   {&kC2, 2},
+      {&kVE1, 7},  {&kVE2, 5},  {&kVE3, 5}, {&kVE4, 5}, {&kVE5, 5},   {&kVE6, 2},  {&kVE7, 2},
+      {&kVE8, 2},  {&kVE9, 2},  {&kB1, 8},  {&kB2, 5},  {&kB3, 12},   {&kB4, 9},   {&kB5, 15},
+      {&kB6, 17},  {&kB7, 11},  {&kB8, 15}, {&kR1, 16}, {&kR2, 4},    {&kR3, 7},   {&kR4, 7},
+      {&kR5, 11},  {&kR6, 17},  {&kF1, 12}, {&kF2, 3},  {&kF3, 7},    {&kF4, 9},   {&kF5, 7},
+      {&kF6, 8},   {&kF7, 10},  {&kF8, 11}, {&kA1, 4},  {&kA2, 2},    {&kA3, 4},   {&kA4, 5},
+      {&kA5, 2},   {&kAB1, 17}, {&kAB2, 3}, {&kAB3, 6}, {&kAB4, 8},   {&kAB5, 6},  {&kAB6, 7},
+      {&kAB7, 9},  {&kAB8, 8},  {&kS1, 6},  {&kS2, 4},  {&kS3, 7},    {&kS4, 2},   {&kS5, 3},
+      {&kS6, 4},   {&kS7, 5},   {&kX1, 2},  {&kC1, 2},  {&kVOL1, 28}, {&kVE10, 2}, {&kVE11, 2},
+      {&kVE12, 2}, {&kB9, 9},   {&kR7, 5},  {&kF9, 9},  {&kAB9, 7},   {&kS8, 2},   {&kX2, 3},
+      {&kC2, 2},
   };
   ASSERT_EQ(std::size(counts), std::size(kAllItemSets));
   for (const auto& [set, count] : counts) EXPECT_EQ(set->Items.size(), count) << set->Name;
@@ -77,7 +76,8 @@ TEST(ItemSets, DerivedSetsFollowTheirDefinitions) {
 TEST(ItemSets, ExactTextsWithTheirBlanks) {
   // "MPEG4 视频压缩器" (VE1) and "MPEG4视频压缩器" (VE2..VE5) are distinct items.
   EXPECT_EQ(kVE1.Items[1], "MPEG4 视频压缩器");
-  for (const TItemSet* set : {&kVE2, &kVE3, &kVE4, &kVE5}) EXPECT_EQ(set->Items[0], "MPEG4视频压缩器");
+  for (const TItemSet* set : {&kVE2, &kVE3, &kVE4, &kVE5})
+    EXPECT_EQ(set->Items[0], "MPEG4视频压缩器");
   // Double blanks before some resolution notes.
   EXPECT_EQ(kR2.Items[2], "480*272  (PSP 3.03或更高固件版本适用)");
   EXPECT_EQ(kR2.Items[0], "320*240 (PSP所有固件版本适用)");
@@ -112,20 +112,28 @@ constexpr TCatalogueRow kExpected[] = {
     {3, "支持MPEG4的DVD影碟机使用的AVI/MPEG视频", 2, ".avi", "VE1|B1|R1|F1|A1|AB1|S1|X1|VOL1|C1"},
     {4, "Sony(索尼) PSP MP4视频", 3, ".mp4", "VE2|B2|R2|F2|=AAC音频编码器|AB2|=24000|X1|VOL1|C1"},
     {5, "Sony(索尼) PS3 MP4视频", 4, ".mp4", "VE3|B3|R3|F3|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
-    {6, "Apple(苹果) ipod video MP4视频", 5, ".mp4", "VE4|B4|R4|F4|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
-    {7, "Apple(苹果) iPod Touch/Classic/Nano MP4视频", 6, ".mp4", "VE4|B4|R4|F4|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
+    {6, "Apple(苹果) ipod video MP4视频", 5, ".mp4",
+     "VE4|B4|R4|F4|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
+    {7, "Apple(苹果) iPod Touch/Classic/Nano MP4视频", 6, ".mp4",
+     "VE4|B4|R4|F4|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
     {8, "Apple(苹果) iPhone MP4视频", 7, ".mp4", "VE4|B4|R4|F4|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
     {9, "Apple(苹果) TV MP4视频", 8, ".mp4", "VE4|B4|R4|F4|=AAC音频编码器|AB2|S2|X1|VOL1|C1"},
     {10, "普通手机通用3gp/3GPP视频", 9, ".3gp", "VE5|B5|R5|F5|A2|AB3|=8000|X1|VOL1|=单声道"},
     {11, "3G2手机视频格式", 25, ".3g2", "VE5|B5|R5|F5|A2|AB4|S3|X1|VOL1|C1"},
-    {12, "Symbian智能平台手机专用MP4视频(如诺基亚等)", 10, ".mp4", "VE5|B6|R5|F6|A2|AB5|S3|X1|VOL1|C1"},
-    {13, "手机常用MP4视频(如索爱/三星/摩托罗拉等)", 11, ".mp4", "VE5|B6|R5|F6|A2|AB6|S3|X1|VOL1|C1"},
+    {12, "Symbian智能平台手机专用MP4视频(如诺基亚等)", 10, ".mp4",
+     "VE5|B6|R5|F6|A2|AB5|S3|X1|VOL1|C1"},
+    {13, "手机常用MP4视频(如索爱/三星/摩托罗拉等)", 11, ".mp4",
+     "VE5|B6|R5|F6|A2|AB6|S3|X1|VOL1|C1"},
     {14, "SONY(索尼)M70/U50系列普通MPEG4视频", 12, ".mp4", "VE4|B7|R4|F4|A1|AB1|S1|X1|VOL1|C1"},
-    {15, "SONY(索尼)A800/M70/U50系列高清MPEG4视频", 13, ".mp4", "VE4|B4|R4|F4|A1|AB7|S4|X1|VOL1|C1"},
+    {15, "SONY(索尼)A800/M70/U50系列高清MPEG4视频", 13, ".mp4",
+     "VE4|B4|R4|F4|A1|AB7|S4|X1|VOL1|C1"},
     {16, "电脑上使用的MP4视频", 14, ".mp4", "VE4|B7|R6|F7|A1|AB1|S1|X1|VOL1|C1"},
-    {17, "SWF视频格式(Flash视频文件)", 15, ".swf", "=FLASH格式视频压缩器|B1|R1|F1|A1|AB1|S5|X1|VOL1|C1"},
-    {18, "FLV视频格式(视频网站专用的FLV文件)(如土豆网)", 16, ".flv", "=FLV格式视频压缩器|B1|R1|F1|A1|AB1|S5|X1|VOL1|C1"},
-    {19, "RM/RMVB视频格式", 17, ".rm", "VE6|B1|R1|F1|=自动音频编码器|=自动音频比特率|=自动音频采样率|X1|VOL1|C1"},
+    {17, "SWF视频格式(Flash视频文件)", 15, ".swf",
+     "=FLASH格式视频压缩器|B1|R1|F1|A1|AB1|S5|X1|VOL1|C1"},
+    {18, "FLV视频格式(视频网站专用的FLV文件)(如土豆网)", 16, ".flv",
+     "=FLV格式视频压缩器|B1|R1|F1|A1|AB1|S5|X1|VOL1|C1"},
+    {19, "RM/RMVB视频格式", 17, ".rm",
+     "VE6|B1|R1|F1|=自动音频编码器|=自动音频比特率|=自动音频采样率|X1|VOL1|C1"},
     {20, "MKV网络视频格式", 18, ".mkv", "VE4|B1|R1|F1|A1|AB1|S5|X1|VOL1|C1"},
     {21, "MOV视频格式", 19, ".mov", "=QuickTime视频压缩器|B1|R1|F1|A3|AB1|S6|X1|VOL1|C1"},
     {22, "MPEG/MPG视频格式", 20, ".mpg", "=MPEG视频压缩器|B1|R1|F8|A4|AB1|S7|X1|VOL1|C1"},
@@ -134,23 +142,33 @@ constexpr TCatalogueRow kExpected[] = {
     {25, "VCD影碟视频格式", 23, ".mpg", "VE9|B1|R1|F1|A1|AB1|S6|X1|VOL1|C1"},
     {26, "WMV微软视频格式", 24, ".wmv", "=WMV视频压缩器|B1|R1|F1|=WMV音频编码器|AB1|S6|X1|VOL1|C1"},
     {27, "ASF视频格式", 37, ".asf", "=ASF视频压缩器|B1|R1|F1|A5|AB1|S6|X1|VOL1|C1"},
-    {28, "Motion Jpeg(MJpeg)视频格式", 36, ".avi", "=Mjpeg 视频压缩器|B8|R1|F1|=MP3音频编码器|AB1|S1|X1|VOL1|C1"},
+    {28, "Motion Jpeg(MJpeg)视频格式", 36, ".avi",
+     "=Mjpeg 视频压缩器|B8|R1|F1|=MP3音频编码器|AB1|S1|X1|VOL1|C1"},
     {29, "MP3音频格式", 26, ".mp3", "=该格式无视频|=无|=无|=无|=MP3音频编码器|AB1|S6|=无|VOL1|C1"},
     {30, "WMA音频格式", 27, ".wma", "=该格式无视频|=无|=无|=无|=WMA音频编码器|AB1|S6|=无|VOL1|C1"},
-    {31, "CD/WAV音频格式", 32, ".wav", "=该格式无视频|=无|=无|=无|=WAVE音频编码器|AB1|S6|=无|VOL1|C1"},
+    {31, "CD/WAV音频格式", 32, ".wav",
+     "=该格式无视频|=无|=无|=无|=WAVE音频编码器|AB1|S6|=无|VOL1|C1"},
     {32, "AAC音频格式", 28, ".m4a", "=该格式无视频|=无|=无|=无|=AAC音频编码器|AB1|S6|=无|VOL1|C1"},
     {33, "AC3音频格式", 29, ".ac3", "=该格式无视频|=无|=无|=无|=AC3音频编码器|AB1|S6|=无|VOL1|C1"},
     {34, "OGG音频格式", 30, ".ogg", "=该格式无视频|=无|=无|=无|=OGG音频编码器|AB1|S6|=无|VOL1|C1"},
     {35, "MP2音频格式", 31, ".mp2", "=该格式无视频|=无|=无|=无|=MP2音频编码器|AB1|S7|=无|VOL1|C1"},
-    {36, "FLAC音频格式", 33, ".flac", "=该格式无视频|=无|=无|=无|=Flac音频编码器|AB1|S6|=无|VOL1|C1"},
+    {36, "FLAC音频格式", 33, ".flac",
+     "=该格式无视频|=无|=无|=无|=Flac音频编码器|AB1|S6|=无|VOL1|C1"},
     {37, "RM音频格式", 34, ".rm", "=该格式无视频|=无|=无|=无|=RM音频编码器|AB1|S6|=无|VOL1|C1"},
-    {38, "AMR（手机）音频格式", 35, ".amr", "=该格式无视频|=无|=无|=无|=AMR音频编码器|AB8|=8000|=无|VOL1|=单声道"},
+    {38, "AMR（手机）音频格式", 35, ".amr",
+     "=该格式无视频|=无|=无|=无|=AMR音频编码器|AB8|=8000|=无|VOL1|=单声道"},
     {39, "H.265/HEVC高压缩MP4视频", 38, ".mp4", "VE10|B9|R7|F9|=AAC音频编码器|AB9|S8|X2|VOL1|C2"},
-    {40, "WebM网页视频（VP9 + Opus）", 39, ".webm", "VE11|B9|R7|F9|=Opus音频编码器|AB9|=48000|X2|VOL1|C2"},
-    {41, "AV1新一代视频（AV1 + Opus）", 40, ".mkv", "VE12|B9|R7|F9|=Opus音频编码器|AB9|=48000|X2|VOL1|C2"},
-    {42, "通用H.264 MP4视频（手机/电脑/网页）", 41, ".mp4", "=H264/AVC高清视频压缩器|B9|R7|F9|=AAC音频编码器|AB9|S8|X2|VOL1|C2"},
-    {43, "快速转换封装（不重新编码）", 42, ".mkv", "=直接复制视频流(不重新编码)|=保持原比特率|=保持原分辨率|=保持原帧率|=直接复制音频流(不重新编码)|=保持原比特率|=保持原采样率|=保持原比例|=音量保持不变|=保持原声道"},
-    {44, "Opus音频格式", 43, ".opus", "=该格式无视频|=无|=无|=无|=Opus音频编码器|AB9|=48000|=无|VOL1|C2"},
+    {40, "WebM网页视频（VP9 + Opus）", 39, ".webm",
+     "VE11|B9|R7|F9|=Opus音频编码器|AB9|=48000|X2|VOL1|C2"},
+    {41, "AV1新一代视频（AV1 + Opus）", 40, ".mkv",
+     "VE12|B9|R7|F9|=Opus音频编码器|AB9|=48000|X2|VOL1|C2"},
+    {42, "通用H.264 MP4视频（手机/电脑/网页）", 41, ".mp4",
+     "=H264/AVC高清视频压缩器|B9|R7|F9|=AAC音频编码器|AB9|S8|X2|VOL1|C2"},
+    {43, "快速转换封装（不重新编码）", 42, ".mkv",
+     "=直接复制视频流(不重新编码)|=保持原比特率|=保持原分辨率|=保持原帧率|=直接复制音频流("
+     "不重新编码)|=保持原比特率|=保持原采样率|=保持原比例|=音量保持不变|=保持原声道"},
+    {44, "Opus音频格式", 43, ".opus",
+     "=该格式无视频|=无|=无|=无|=Opus音频编码器|AB9|=48000|=无|VOL1|C2"},
 };
 
 std::vector<std::string> Split(std::string_view text) {
@@ -228,7 +246,8 @@ TEST(Catalogue, ConsistentData) {
       if (cell.SetName.empty()) {
         EXPECT_EQ(cell.Items.size(), 1u);
       } else {
-        const auto* set = std::ranges::find_if(kAllItemSets, [&](const TItemSet* s) { return s->Name == cell.SetName; });
+        const auto* set = std::ranges::find_if(
+            kAllItemSets, [&](const TItemSet* s) { return s->Name == cell.SetName; });
         ASSERT_NE(set, std::end(kAllItemSets));
         EXPECT_EQ(V(cell.Items), V((*set)->Items));
       }
@@ -254,7 +273,10 @@ TEST(Catalogue, ConsistentData) {
       EXPECT_EQ(p.List(olResolution).Preselected, "保持原分辨率");
       EXPECT_EQ(p.List(olFrameRate).Preselected, "保持原帧率");
     }
-    const std::string_view disc = p.Index == 23 ? "dvd" : p.Index == 24 ? "svcd" : p.Index == 25 ? "vcd" : "";
+    const std::string_view disc = p.Index == 23   ? "dvd"
+                                  : p.Index == 24 ? "svcd"
+                                  : p.Index == 25 ? "vcd"
+                                                  : "";
     EXPECT_EQ(p.DiscTarget, disc);
     EXPECT_EQ(p.Format, p.Index == 21 ? "mov" : "");
   }
@@ -266,36 +288,65 @@ struct TPreselectedCase {
   std::string_view Item;
 };
 constexpr TPreselectedCase kPreselected[] = {
-    {1, olVideoEncoder, "Divx 5 视频压缩器"}, {1, olVideoBitRate, "816 kbps(高质量)"},
-    {1, olResolution, "保持原分辨率"},        {1, olFrameRate, "保持原帧速率"},
-    {1, olAudioEncoder, "MP3音频编码器"},     {1, olAudioBitRate, "128"},
-    {1, olSampleRate, "44100"},               {1, olChannels, "立体声"},
-    {2, olVideoBitRate, "528 kbps(中等质量)"}, {2, olResolution, "320*240"},
-    {2, olFrameRate, "25.00"},                {3, olVideoEncoder, "Divx 视频压缩器"},
+    {1, olVideoEncoder, "Divx 5 视频压缩器"},
+    {1, olVideoBitRate, "816 kbps(高质量)"},
+    {1, olResolution, "保持原分辨率"},
+    {1, olFrameRate, "保持原帧速率"},
+    {1, olAudioEncoder, "MP3音频编码器"},
+    {1, olAudioBitRate, "128"},
+    {1, olSampleRate, "44100"},
+    {1, olChannels, "立体声"},
+    {2, olVideoBitRate, "528 kbps(中等质量)"},
+    {2, olResolution, "320*240"},
+    {2, olFrameRate, "25.00"},
+    {3, olVideoEncoder, "Divx 视频压缩器"},
     {3, olResolution, "640*480"},
-    {4, olResolution, "320*240 (PSP所有固件版本适用)"}, {4, olFrameRate, "29.97"},
-    {4, olVideoBitRate, "512 kbps(中等质量)"}, {4, olSampleRate, "24000"},
-    {5, olResolution, "720*480  (标清SD格式)"}, {5, olVideoBitRate, "768 kbps(高质量)"},
-    {6, olVideoBitRate, "600 kbps (中等质量)"}, {6, olFrameRate, "25"},
-    {10, olFrameRate, "12"},                  {10, olAudioBitRate, "12"},
-    {10, olChannels, "单声道"},               {11, olAudioBitRate, "48"},
-    {11, olSampleRate, "32000"},              {12, olVideoBitRate, "160 kbps"},
-    {12, olFrameRate, "15"},                  {13, olAudioBitRate, "32"},
-    {15, olVideoEncoder, "H264/AVC高清视频压缩器"}, {15, olSampleRate, "48000"},
-    {16, olVideoBitRate, "816 kbps (高质量)"}, {16, olFrameRate, "24"},
-    {19, olVideoEncoder, "RM视频压缩器1"},    {21, olSampleRate, "22050"},
-    {22, olAudioEncoder, "MP2音频编码器"},    {23, olVideoEncoder, "PAL_DVD视频压缩器"},
-    {23, olVideoBitRate, "1200 kbps(很高质量)"}, {23, olResolution, "720*480"},
-    {24, olResolution, "480*480"},            {25, olVideoEncoder, "PAL_VCD视频压缩器"},
-    {27, olAudioEncoder, "ASF音频编码器1"},   {28, olVideoBitRate, "3000 kbps(高质量)"},
-    {29, olSampleRate, "48000"},              {35, olSampleRate, "44100"},
-    {38, olAudioBitRate, "7.4"},              {38, olSampleRate, "8000"},
-    {39, olVideoEncoder, "H.265/HEVC视频压缩器"}, {39, olVideoBitRate, "标准画质"},
-    {39, olSampleRate, "保持原采样率"},       {39, olChannels, "保持原声道"},
-    {40, olVideoEncoder, "VP9视频压缩器"},    {40, olAudioBitRate, "96"},
-    {41, olVideoEncoder, "AV1视频压缩器(SVT-AV1)"}, {41, olSampleRate, "48000"},
-    {42, olVideoBitRate, "标准画质"},         {42, olAudioBitRate, "128"},
-    {44, olAudioEncoder, "Opus音频编码器"},   {44, olSampleRate, "48000"},
+    {4, olResolution, "320*240 (PSP所有固件版本适用)"},
+    {4, olFrameRate, "29.97"},
+    {4, olVideoBitRate, "512 kbps(中等质量)"},
+    {4, olSampleRate, "24000"},
+    {5, olResolution, "720*480  (标清SD格式)"},
+    {5, olVideoBitRate, "768 kbps(高质量)"},
+    {6, olVideoBitRate, "600 kbps (中等质量)"},
+    {6, olFrameRate, "25"},
+    {10, olFrameRate, "12"},
+    {10, olAudioBitRate, "12"},
+    {10, olChannels, "单声道"},
+    {11, olAudioBitRate, "48"},
+    {11, olSampleRate, "32000"},
+    {12, olVideoBitRate, "160 kbps"},
+    {12, olFrameRate, "15"},
+    {13, olAudioBitRate, "32"},
+    {15, olVideoEncoder, "H264/AVC高清视频压缩器"},
+    {15, olSampleRate, "48000"},
+    {16, olVideoBitRate, "816 kbps (高质量)"},
+    {16, olFrameRate, "24"},
+    {19, olVideoEncoder, "RM视频压缩器1"},
+    {21, olSampleRate, "22050"},
+    {22, olAudioEncoder, "MP2音频编码器"},
+    {23, olVideoEncoder, "PAL_DVD视频压缩器"},
+    {23, olVideoBitRate, "1200 kbps(很高质量)"},
+    {23, olResolution, "720*480"},
+    {24, olResolution, "480*480"},
+    {25, olVideoEncoder, "PAL_VCD视频压缩器"},
+    {27, olAudioEncoder, "ASF音频编码器1"},
+    {28, olVideoBitRate, "3000 kbps(高质量)"},
+    {29, olSampleRate, "48000"},
+    {35, olSampleRate, "44100"},
+    {38, olAudioBitRate, "7.4"},
+    {38, olSampleRate, "8000"},
+    {39, olVideoEncoder, "H.265/HEVC视频压缩器"},
+    {39, olVideoBitRate, "标准画质"},
+    {39, olSampleRate, "保持原采样率"},
+    {39, olChannels, "保持原声道"},
+    {40, olVideoEncoder, "VP9视频压缩器"},
+    {40, olAudioBitRate, "96"},
+    {41, olVideoEncoder, "AV1视频压缩器(SVT-AV1)"},
+    {41, olSampleRate, "48000"},
+    {42, olVideoBitRate, "标准画质"},
+    {42, olAudioBitRate, "128"},
+    {44, olAudioEncoder, "Opus音频编码器"},
+    {44, olSampleRate, "48000"},
 };
 
 TEST(Catalogue, PreselectedItems) {
@@ -306,7 +357,7 @@ TEST(Catalogue, PreselectedItems) {
 // ---- List names and item lookup --------------------------------------------
 
 TEST(Lists, NamesRoundTrip) {
-  const std::string_view names[] = {"video-encoder", "video-bitrate", "resolution", "frame-rate",
+  const std::string_view names[] = {"video-encoder", "video-bitrate", "resolution",  "frame-rate",
                                     "audio-encoder", "audio-bitrate", "sample-rate", "aspect",
                                     "volume",        "channels"};
   for (TOptionList list : kAllOptionLists) {
@@ -323,8 +374,8 @@ TEST(Lists, VideoListsAreTheOnesDisabledForAudio) {
   std::set<TOptionList> video;
   for (TOptionList list : kAllOptionLists)
     if (IsVideoList(list)) video.insert(list);
-  EXPECT_EQ(video, (std::set<TOptionList>{olVideoEncoder, olVideoBitRate, olResolution,
-                                           olFrameRate, olAspect}));
+  EXPECT_EQ(video, (std::set<TOptionList>{olVideoEncoder, olVideoBitRate, olResolution, olFrameRate,
+                                          olAspect}));
 }
 
 struct TResolveCase {
@@ -338,18 +389,18 @@ const TResolveCase kResolveCases[] = {
     {&kVE1, "6", 5},
     {&kVE1, "#0", std::nullopt},
     {&kVE1, "8", std::nullopt},
-    {&kVE1, "Mjpeg", 5},                 // head: up to the first blank
-    {&kVE1, "Divx", std::nullopt},       // two heads "Divx": ambiguous, not a number
-    {&kB1, "816", 3},                    // "816 kbps(高质量)"
+    {&kVE1, "Mjpeg", 5},            // head: up to the first blank
+    {&kVE1, "Divx", std::nullopt},  // two heads "Divx": ambiguous, not a number
+    {&kB1, "816", 3},               // "816 kbps(高质量)"
     {&kB1, " 816 ", 3},
-    {&kB5, "8", 0},                      // head "8" of "8 kbps" wins over position 8
-    {&kB5, "#8", 7},                     // "80 kbps"
+    {&kB5, "8", 0},   // head "8" of "8 kbps" wins over position 8
+    {&kB5, "#8", 7},  // "80 kbps"
     {&kB5, "128 kbps", 9},
     {&kR2, "480*272", 2},
     {&kR2, "480*272  (PSP 3.03或更高固件版本适用)", 2},
-    {&kAB1, "128", 10},                  // text before position
-    {&kAB1, "3", 2},                     // no item "3": position 3 = "32"
-    {&kAB1, "18", std::nullopt},         // neither an item nor a position
+    {&kAB1, "128", 10},           // text before position
+    {&kAB1, "3", 2},              // no item "3": position 3 = "32"
+    {&kAB1, "18", std::nullopt},  // neither an item nor a position
     {&kAB8, "7.4", 4},
     {&kF4, "25", 6},
     {&kVOL1, "音量保持不变", 10},
@@ -413,9 +464,9 @@ TEST(Refill, AudioEncoderChangeForProfiles10To13) {
     const TAudioEncoderRefill* aac = AudioEncoderChangeRefill(profile, "AAC音频编码器");
     ASSERT_NE(aac, nullptr);
     const TProfile& p = Profile(profile);
-    for (auto [list, cell] : {std::pair{olAudioBitRate, &aac->AudioBitRate},
-                              std::pair{olSampleRate, &aac->SampleRate},
-                              std::pair{olChannels, &aac->Channels}}) {
+    for (auto [list, cell] :
+         {std::pair{olAudioBitRate, &aac->AudioBitRate}, std::pair{olSampleRate, &aac->SampleRate},
+          std::pair{olChannels, &aac->Channels}}) {
       EXPECT_EQ(V(cell->Items), V(p.List(list).Items)) << ListName(list);
       EXPECT_EQ(cell->Preselected, p.List(list).Preselected) << ListName(list);
     }
@@ -444,10 +495,10 @@ struct TOutputNameCase {
 constexpr TOutputNameCase kOutputNames[] = {
     {"/out", "/v/clip.rmvb", 1, "/out/clip.avi"},
     {"/out", "/v/clip.rmvb", 4, "/out/clip.mp4"},
-    {"/out", "/v/clip", 29, "/out/clip.mp3"},          // no extension: appended
-    {"/out", "/v.d/clip", 29, "/out/clip.mp3"},        // a dot in the folder is not an extension
-    {"/out", "/v/a.b.c.avi", 36, "/out/a.b.c.flac"},   // the last dot
-    {"/out/", "/v/clip.avi", 31, "/out//clip.wav"},    // the separator is always added
+    {"/out", "/v/clip", 29, "/out/clip.mp3"},         // no extension: appended
+    {"/out", "/v.d/clip", 29, "/out/clip.mp3"},       // a dot in the folder is not an extension
+    {"/out", "/v/a.b.c.avi", 36, "/out/a.b.c.flac"},  // the last dot
+    {"/out/", "/v/clip.avi", 31, "/out//clip.wav"},   // the separator is always added
     {"/out", "clip.avi", 38, "/out/clip.amr"},
     {"/home/用户/视频", "/媒体/电影.mkv", 21, "/home/用户/视频/电影.mov"},
 };

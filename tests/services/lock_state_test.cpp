@@ -169,8 +169,8 @@ TEST_F(LockAsPlainUserTest, MachineLockHoldsAndUnreadableDataIsShut) {
          SetUpLock("Mine", std::nullopt, t.Named());
        },
        "Mine", kLocked, kWrong},
-      {"the user's folder alone", [](auto& t) { SetUpLock("Mine", std::nullopt, t.Named()); },
-       "x", kLocked, kWrong},
+      {"the user's folder alone", [](auto& t) { SetUpLock("Mine", std::nullopt, t.Named()); }, "x",
+       kLocked, kWrong},
       {"machine hive readable by root only",
        [](auto& t) {
          SetUpLock("Machine", std::nullopt, t.Machine());

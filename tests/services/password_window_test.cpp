@@ -120,8 +120,8 @@ TEST_F(PasswordWindowTest, PasswordAlternativeAndCase) {
 // A stored hash that asks for an enormous cost, or is no hash at all, is
 // refused with the damaged-data message before anything is computed.
 TEST_F(PasswordWindowTest, DamagedLockDataRefusesEveryEntry) {
-  for (const char* ps : {"$argon2id$v=19$m=4194304,t=4294967295,p=1$c29tZXNhbHQ$aGFzaA",
-                         "not a hash"}) {
+  for (const char* ps :
+       {"$argon2id$v=19$m=4194304,t=4294967295,p=1$c29tZXNhbHQ$aGFzaA", "not a hash"}) {
     WriteKey(std::string(ps));
     for (const char* entry : {"", "qewmob", "not a hash"}) {
       wrongBoxes_ = 0;

@@ -117,9 +117,9 @@ TEST_F(RegistryTest, SetLockAsksTwiceAndRefusesWhatItCannotKeep) {
     const char* notOpening;
   };
   const Case cases[] = {
-      {{"pw", "pw"}, 0, "qewmob", "x"},              // input ends: the default
-      {{"pw", "pw", ""}, 0, "qewmob", "x"},          // Enter: the default
-      {{"pw", "pw", "-"}, 0, nullptr, "qewmob"},     // switched off
+      {{"pw", "pw"}, 0, "qewmob", "x"},           // input ends: the default
+      {{"pw", "pw", ""}, 0, "qewmob", "x"},       // Enter: the default
+      {{"pw", "pw", "-"}, 0, nullptr, "qewmob"},  // switched off
       {{"pw", "pw", "mine", "mine"}, 0, "mine", "qewmob"},
       {{"pw", "pw", "mine", "other"}, 1, nullptr, nullptr},
       {{"pw", "other"}, 1, nullptr, nullptr},

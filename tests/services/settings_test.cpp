@@ -62,8 +62,8 @@ class OutputFolderTest : public ::testing::TestWithParam<TOutputFolderCase> {};
 TEST_P(OutputFolderTest, ReadsMakesAndStoresTheFolder) {
   const TOutputFolderCase& c = GetParam();
   TempDir dir;
-  const std::string defaultFolder =
-      c.DefaultParentExists ? dir.File("home/Video_Directory") : dir.File("gone/home/Video_Directory");
+  const std::string defaultFolder = c.DefaultParentExists ? dir.File("home/Video_Directory")
+                                                          : dir.File("gone/home/Video_Directory");
   if (c.DefaultParentExists) std::filesystem::create_directories(dir.File("home"));
   const std::string iniPath = dir.File("system.ini");
   std::string stored;
@@ -86,7 +86,8 @@ TEST_P(OutputFolderTest, ReadsMakesAndStoresTheFolder) {
 
 const TOutputFolderCase kOutputFolderCases[] = {
     {"first start", nullptr, nullptr, true, "default", true},
-    {"stored folder with missing parents", "[OutPath]\nOutPath={dir}\n", "conv/out", true, "stored", true},
+    {"stored folder with missing parents", "[OutPath]\nOutPath={dir}\n", "conv/out", true, "stored",
+     true},
     {"key missing", "[skin]\nSetSkin=skin3\n", nullptr, true, "default", true},
     {"key reads Error", "[OutPath]\nOutPath=Error\n", nullptr, true, "default", true},
     {"empty key", "[OutPath]\nOutPath=\n", nullptr, true, "default", true},
@@ -149,8 +150,8 @@ void Put(const std::string& path, const QByteArray& bytes) {
 // the way.
 TEST(OutputFolder, OddFolderNamesReadBackExactly) {
   const char* names[] = {
-      "out ", " out  ", "out\t", "输出 ",  // blanks the file's reader would trim
-      "'out '", "out\"", "a=b", "[out]", ";out",
+      "out ",   " out  ", "out\t", "输出 ",  // blanks the file's reader would trim
+      "'out '", "out\"",  "a=b",   "[out]", ";out",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
@@ -205,11 +206,14 @@ TEST(IniFile, ReadsQuotedValuesAndTheLegacyCodePage) {
       {"unmatched quotes stay", "[version]\nnew=\"3.50'\n", "new", "\"3.50'"},
       {"inner quotes stay", "[version]\nnew=a\"b\"\n", "new", "a\"b\""},
       // Not UTF-8: the legacy code page.
-      {"GBK value", Gbk("[version]\ndate=二〇二六年一月\n"), "date", QStringLiteral("二〇二六年一月")},
+      {"GBK value", Gbk("[version]\ndate=二〇二六年一月\n"), "date",
+       QStringLiteral("二〇二六年一月")},
       // Bytes 81 5B, 81 5D: "[" and "]" as second bytes of GBK characters.
-      {"GBK with brackets inside characters", Gbk("[version]\nsize=乕乚\n"), "size", QStringLiteral("乕乚")},
+      {"GBK with brackets inside characters", Gbk("[version]\nsize=乕乚\n"), "size",
+       QStringLiteral("乕乚")},
       {"UTF-8 stays UTF-8", "[version]\ndate=二〇二六年\n", "date", QStringLiteral("二〇二六年")},
-      {"an undecodable line is no value", "[version]\nnew=" + kUndecodable + "\n", "new", QString()},
+      {"an undecodable line is no value", "[version]\nnew=" + kUndecodable + "\n", "new",
+       QString()},
   };
   TempDir dir;
   for (const TReadCase& c : cases) {
@@ -233,19 +237,23 @@ struct TWriteCase {
 // other byte stays, so nothing the program could not read is ever damaged.
 TEST(IniFile, AWriteChangesOnlyItsOwnLine) {
   const TWriteCase cases[] = {
-      {"GBK file, skin changed", Gbk("[OutPath]\r\nOutPath=/home/用户/视频输出\r\n\r\n[skin]\r\nSetSkin=skin3\r\n; 皮肤\r\n"),
+      {"GBK file, skin changed",
+       Gbk("[OutPath]\r\nOutPath=/home/用户/视频输出\r\n\r\n[skin]\r\nSetSkin=skin3\r\n; 皮肤\r\n"),
        "skin", "SetSkin", "skin18",
-       Gbk("[OutPath]\r\nOutPath=/home/用户/视频输出\r\n\r\n[skin]\r\nSetSkin=skin18\r\n; 皮肤\r\n")},
+       Gbk("[OutPath]\r\nOutPath=/home/用户/视频输出\r\n\r\n[skin]\r\nSetSkin=skin18\r\n; "
+           "皮肤\r\n")},
       {"GBK file, section added", Gbk("[OutPath]\nOutPath=/视频\n"), "skin", "SetSkin", "skin2",
        Gbk("[OutPath]\nOutPath=/视频\n\n[skin]\nSetSkin=skin2\n")},
       {"GBK file keeps GBK for a new value", Gbk("[OutPath]\nOutPath=/旧\n[skin]\nSetSkin=skin1\n"),
-       "OutPath", "OutPath", QStringLiteral("/新的文件夹"), Gbk("[OutPath]\nOutPath=/新的文件夹\n[skin]\nSetSkin=skin1\n")},
-      {"undecodable line kept", "[OutPath]\nOutPath=/" + kUndecodable + "\n[skin]\nSetSkin=skin1\n", "skin",
-       "SetSkin", "skin5", "[OutPath]\nOutPath=/" + kUndecodable + "\n[skin]\nSetSkin=skin5\n"},
-      {"mark, line ends and key spelling kept", "\xEF\xBB\xBF[skin]\r\nsetskin = skin1\r\n", "skin", "SetSkin",
-       "skin7", "\xEF\xBB\xBF[skin]\r\nsetskin =skin7\r\n"},
-      {"key added to its section", "[skin]\nSetSkin=skin1\n\n[update]\nurl=x\n", "skin", "Other", "1",
-       "[skin]\nSetSkin=skin1\nOther=1\n\n[update]\nurl=x\n"},
+       "OutPath", "OutPath", QStringLiteral("/新的文件夹"),
+       Gbk("[OutPath]\nOutPath=/新的文件夹\n[skin]\nSetSkin=skin1\n")},
+      {"undecodable line kept", "[OutPath]\nOutPath=/" + kUndecodable + "\n[skin]\nSetSkin=skin1\n",
+       "skin", "SetSkin", "skin5",
+       "[OutPath]\nOutPath=/" + kUndecodable + "\n[skin]\nSetSkin=skin5\n"},
+      {"mark, line ends and key spelling kept", "\xEF\xBB\xBF[skin]\r\nsetskin = skin1\r\n", "skin",
+       "SetSkin", "skin7", "\xEF\xBB\xBF[skin]\r\nsetskin =skin7\r\n"},
+      {"key added to its section", "[skin]\nSetSkin=skin1\n\n[update]\nurl=x\n", "skin", "Other",
+       "1", "[skin]\nSetSkin=skin1\nOther=1\n\n[update]\nurl=x\n"},
       {"last line without its end", "[OutPath]\nOutPath=/a", "skin", "SetSkin", "skin2",
        "[OutPath]\nOutPath=/a\n\n[skin]\nSetSkin=skin2\n"},
       {"value that needs quotes", "[OutPath]\nOutPath=/a\n", "OutPath", "OutPath", " /b ",
@@ -294,7 +302,8 @@ TEST(OutputFolder, AnUndecodableStoredFolderIsNotReplaced) {
   Put(dir.File("system.ini"), before);
   TIniFile ini(Text(dir.File("system.ini")));
   EXPECT_EQ(ini.Read("OutPath", "OutPath").State, TIniFile::vsUnreadable);
-  EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))), Text(dir.File("Video_Directory")));
+  EXPECT_EQ(ReadOutputFolder(ini, Text(dir.File("Video_Directory"))),
+            Text(dir.File("Video_Directory")));
   EXPECT_TRUE(QFileInfo(Text(dir.File("Video_Directory"))).isDir());
   EXPECT_EQ(Bytes(dir.File("system.ini")), before);
 }

@@ -99,9 +99,15 @@ TEST(ShutdownCountdownDialog, CancelButtonEscapeAndClosingAllKeepTheMachineUp) {
     dialog->show();
     for (int tick = 0; tick < 30; ++tick) dialog->Tick();
     switch (way) {
-      case wButton: dialog->CancelButton()->click(); break;
-      case wEscape: QTest::keyClick(dialog.data(), Qt::Key_Escape); break;
-      case wClose: dialog->close(); break;
+      case wButton:
+        dialog->CancelButton()->click();
+        break;
+      case wEscape:
+        QTest::keyClick(dialog.data(), Qt::Key_Escape);
+        break;
+      case wClose:
+        dialog->close();
+        break;
     }
     EXPECT_FALSE(dialog->isVisible()) << way;
     EXPECT_EQ(dialog->Countdown().State(), csCancelled) << way;

@@ -64,9 +64,9 @@ TEST(SkinTable, EighteenValuesAndSeventeenMenuItemsInOrder) {
   std::vector<std::string_view> menu;
   for (std::string_view value : kSkinMenuOrder) menu.push_back(FindSkin(value)->MenuItem);
   const std::vector<std::string_view> expected{
-      "微软MSN皮肤",     "冬天的色彩皮肤",   "WMP10皮肤",     "WinXP标准皮肤", "Protein样式皮肤",
-      "RealOne风格皮肤", "深蓝色皮肤",       "蓝色玻璃皮肤",  "Vista风格皮肤", "Mac苹果皮肤",
-      "深绿色皮肤",      "桔红色皮肤",       "绿色玻璃皮肤",  "时尚蓝色blue皮肤", "时尚的Cyan皮肤",
+      "微软MSN皮肤",     "冬天的色彩皮肤", "WMP10皮肤",    "WinXP标准皮肤",    "Protein样式皮肤",
+      "RealOne风格皮肤", "深蓝色皮肤",     "蓝色玻璃皮肤", "Vista风格皮肤",    "Mac苹果皮肤",
+      "深绿色皮肤",      "桔红色皮肤",     "绿色玻璃皮肤", "时尚蓝色blue皮肤", "时尚的Cyan皮肤",
       "运动黑色皮肤",    "XP绿色皮肤"};
   EXPECT_EQ(menu, expected);
   EXPECT_TRUE(FindSkin("skin17")->MenuItem.empty());
@@ -77,8 +77,8 @@ TEST(SkinTable, EighteenValuesAndSeventeenMenuItemsInOrder) {
 TEST_F(SkinTest, EverySkinIsAStyleSheetOfItsOwnThatQtAccepts) {
   static QStringList problems;
   problems.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType, const QMessageLogContext&, const QString& message) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
         if (message.contains("parse", Qt::CaseInsensitive)) problems << message;
       });
   std::set<QString> sheets;
@@ -87,8 +87,9 @@ TEST_F(SkinTest, EverySkinIsAStyleSheetOfItsOwnThatQtAccepts) {
     ASSERT_FALSE(sheet.isEmpty()) << entry.Value;
     sheets.insert(sheet);
     // Every kind of control the windows use gets a rule, disabled ones too.
-    for (const char* selector : {"QPushButton:disabled", "QComboBox:disabled", "QToolButton:disabled",
-                                 "QHeaderView::section", "QMenu::item:selected", "QGroupBox"})
+    for (const char* selector :
+         {"QPushButton:disabled", "QComboBox:disabled", "QToolButton:disabled",
+          "QHeaderView::section", "QMenu::item:selected", "QGroupBox"})
       EXPECT_TRUE(sheet.contains(selector)) << entry.Value << " lacks " << selector;
     QWidget window;
     auto* button = new QPushButton("转换", &window);
@@ -137,8 +138,8 @@ TEST_F(SkinTest, AMissingSkinFileGivesTheDesignLook) {
 TEST_F(SkinTest, ASkinFileAboveTheLimitIsRefusedUnreadWithALogLine) {
   static QStringList warnings;
   warnings.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext&, const QString& message) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtWarningMsg) warnings << message;
       });
   const QString path = QString::fromStdString(home_.File("skins/msn.sui"));
@@ -194,7 +195,8 @@ TEST_F(SkinTest, UncheckedBoxesAndLinksAreLegibleInEveryLook) {
     // design look keeps Qt's own box, the reference for "visible" (1.6 here;
     // the dark skins drew theirs at 1.0 to 1.1).
     const double floor = value == "Error" ? 1.5 : 3.0;
-    EXPECT_GE(StrongestContrast(shot, indicator, ground), floor) << value.toStdString() << " check box";
+    EXPECT_GE(StrongestContrast(shot, indicator, ground), floor)
+        << value.toStdString() << " check box";
 
     TForm4 about;
     about.show();

@@ -223,8 +223,9 @@ TEST_F(UpdateWindowTest, QuotedVersionsAndGbkDescriptionsReadAsWritten) {
   EXPECT_EQ(form_.Status()->text(), QStringLiteral("没有检测到新版本,现在使用的为最新版本!"));
   EXPECT_FALSE(form_.DownloadButton()->isEnabled());
 
-  server_.SetBody(Gbk(QStringLiteral("[version]\nnew='3.60'\ndate=二〇二六年一月\nsize=5 兆字节\n"
-                                     "links1=https://x.test/q.zip\n")));
+  server_.SetBody(
+      Gbk(QStringLiteral("[version]\nnew='3.60'\ndate=二〇二六年一月\nsize=5 兆字节\n"
+                         "links1=https://x.test/q.zip\n")));
   Check();
   const QStringList lines = MemoLines();
   ASSERT_GE(lines.size(), 6);

@@ -71,7 +71,8 @@ class TOutStream {
       CheckAv(r, std::string("Encoding ") + enc_->codec->name);
       ff.av_packet_rescale_ts(pkt, enc_->time_base, st_->time_base);
       if (earlyUs_ != 0 && packets_++ % 2 == 1) {
-        const std::int64_t early = ff.av_rescale_q(earlyUs_, AVRational{1, 1000000}, st_->time_base);
+        const std::int64_t early =
+            ff.av_rescale_q(earlyUs_, AVRational{1, 1000000}, st_->time_base);
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= early;
         if (pkt->dts != AV_NOPTS_VALUE) pkt->dts -= early;
       }
@@ -111,7 +112,7 @@ class TOutStream {
   TCodecContextPtr enc_;
   AVStream* st_ = nullptr;
   std::int64_t next_ = 0, end_ = 0;
-  std::int64_t earlyUs_ = 0;  // every second packet is stamped this early
+  std::int64_t earlyUs_ = 0;                  // every second packet is stamped this early
   std::int64_t jumpAtUs_ = 0, jumpByUs_ = 0;  // packets from jumpAt on are stamped later
   int packets_ = 0;
 };
@@ -304,8 +305,8 @@ class TToneOut : public TOutStream {
     for (int i = 0; i < n; ++i) {
       double t = double(next_ - start_ + i) / c->sample_rate;
       const bool blank = double(next_ + i) / c->sample_rate < blankUntil_;
-      auto v = blank ? std::int16_t(0)
-                     : std::int16_t(std::lround(9000 * std::sin(2 * kPi * hz_ * t)));
+      auto v =
+          blank ? std::int16_t(0) : std::int16_t(std::lround(9000 * std::sin(2 * kPi * hz_ * t)));
       std::fill_n(pcm.begin() + std::ptrdiff_t(i) * channels, channels, v);
     }
     const std::uint8_t* in[] = {reinterpret_cast<const std::uint8_t*>(pcm.data())};

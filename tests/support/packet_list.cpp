@@ -32,10 +32,8 @@ std::string FieldDifferences(const TPacketRecord& a, const TPacketRecord& b) {
     const char* name;
     std::int64_t x, y;
   } fields[] = {
-      {"size", a.size, b.size},
-      {"pts", a.pts, b.pts},
-      {"dts", a.dts, b.dts},
-      {"duration", a.duration, b.duration},
+      {"size", a.size, b.size},    {"pts", a.pts, b.pts},
+      {"dts", a.dts, b.dts},       {"duration", a.duration, b.duration},
       {"flags", a.flags, b.flags},
   };
   std::string text;

@@ -8,7 +8,7 @@
 
 struct TPacketRecord {
   int size = 0;
-  std::uint64_t hash = 0;  // of the payload
+  std::uint64_t hash = 0;                       // of the payload
   std::int64_t pts = 0, dts = 0, duration = 0;  // in the stream's time base
   int flags = 0;
 };

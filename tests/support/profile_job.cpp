@@ -12,8 +12,8 @@
 #include "profiles/option_dialog_model.h"
 
 void RunProfileJob(int profile, const std::string& source, const std::string& out,
-                   std::string_view audioEncoder, std::string_view videoEncoder,
-                   TOptionSettings& s, std::string& output, std::vector<std::string>* lines,
+                   std::string_view audioEncoder, std::string_view videoEncoder, TOptionSettings& s,
+                   std::string& output, std::vector<std::string>* lines,
                    std::string_view videoBitRate, std::string_view resolution) {
   std::filesystem::create_directory(out);
   s.ProfileIndex = profile;
@@ -53,8 +53,8 @@ void RunProfileJob(int profile, const std::string& source, const std::string& ou
     finished = done && !exception;
     failure = msg;
   };
-  const TAddResult added = AddJob(vcl, s, TAddRequest{out, eoNewName, amOneFile}, slots, log,
-                                  frameServer);
+  const TAddResult added =
+      AddJob(vcl, s, TAddRequest{out, eoNewName, amOneFile}, slots, log, frameServer);
   ASSERT_EQ(added.Outcome, aoAdded) << added.Reason;
   const TRebuildResult rebuilt = RebuildTasks(vcl, slots, out, eoNewName, log, frameServer);
   ASSERT_TRUE(rebuilt.Ok) << rebuilt.Message;
@@ -65,7 +65,6 @@ void RunProfileJob(int profile, const std::string& source, const std::string& ou
   ASSERT_TRUE(finished) << failure;
   output = rebuilt.Tasks[0].OutputName;
 }
-
 
 std::optional<TOptionSettings> PreselectedSettings(int profile, const std::string& source,
                                                    const std::string& outputDir) {

@@ -14,8 +14,8 @@
 // runs the queue: the output's name, the settings and the job's log lines.
 // Fails the calling test (gtest assertions) when a step fails.
 void RunProfileJob(int profile, const std::string& source, const std::string& out,
-                   std::string_view audioEncoder, std::string_view videoEncoder,
-                   TOptionSettings& s, std::string& output, std::vector<std::string>* lines,
+                   std::string_view audioEncoder, std::string_view videoEncoder, TOptionSettings& s,
+                   std::string& output, std::vector<std::string>* lines,
                    std::string_view videoBitRate = {}, std::string_view resolution = {});
 
 // The settings a user gets by choosing the profile for source and accepting

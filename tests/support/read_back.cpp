@@ -74,8 +74,8 @@ TReadBack ReadBack(const std::string& path) {
       ++r.streams[i].packets;
       if (ts != AV_NOPTS_VALUE) {
         first[i] = first[i] == AV_NOPTS_VALUE ? ts : std::min(first[i], ts);
-        last[i] = last[i] == AV_NOPTS_VALUE ? ts + pkt->duration
-                                            : std::max(last[i], ts + pkt->duration);
+        last[i] =
+            last[i] == AV_NOPTS_VALUE ? ts + pkt->duration : std::max(last[i], ts + pkt->duration);
       }
     }
     ff.av_packet_unref(pkt.get());
@@ -91,11 +91,16 @@ TReadBack ReadBack(const std::string& path) {
 
 const char* StreamTypeName(int type) {
   switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return "video";
-    case AVMEDIA_TYPE_AUDIO: return "audio";
-    case AVMEDIA_TYPE_SUBTITLE: return "subtitle";
-    case AVMEDIA_TYPE_DATA: return "data";
-    default: return "other";
+    case AVMEDIA_TYPE_VIDEO:
+      return "video";
+    case AVMEDIA_TYPE_AUDIO:
+      return "audio";
+    case AVMEDIA_TYPE_SUBTITLE:
+      return "subtitle";
+    case AVMEDIA_TYPE_DATA:
+      return "data";
+    default:
+      return "other";
   }
 }
 

@@ -11,9 +11,9 @@ struct TStreamReadBack {
   std::string codec;   // codec name: "mpeg4", "h264", "mp2", "pcm_s16le" …
   std::string format;  // pixel or sample format name: "yuv420p", "fltp" …
   int width = 0, height = 0;
-  double frameRate = 0;  // frames per second, as the libraries guess it
-  bool interlaced = false;  // the stream declares a field order
-  double sampleAspect = 1;   // pixel shape as a player takes it (1: square)
+  double frameRate = 0;        // frames per second, as the libraries guess it
+  bool interlaced = false;     // the stream declares a field order
+  double sampleAspect = 1;     // pixel shape as a player takes it (1: square)
   bool displayMatrix = false;  // the stream asks players to turn its pictures
   bool rotateTag = false;
   // The libraries' AVColorPrimaries and AVColorTransferCharacteristic

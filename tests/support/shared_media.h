@@ -9,10 +9,10 @@
 std::string SharedMediaFolder(std::string& why);
 
 // Declares `folder` as the media folder or skips the test with the reason.
-#define QV_SHARED_MEDIA_OR_SKIP(folder)              \
-  std::string folder;                                \
-  {                                                  \
-    std::string qvWhy;                               \
-    folder = SharedMediaFolder(qvWhy);               \
-    if (folder.empty()) GTEST_SKIP() << qvWhy;       \
+#define QV_SHARED_MEDIA_OR_SKIP(folder)        \
+  std::string folder;                          \
+  {                                            \
+    std::string qvWhy;                         \
+    folder = SharedMediaFolder(qvWhy);         \
+    if (folder.empty()) GTEST_SKIP() << qvWhy; \
   }

@@ -13,9 +13,9 @@
 
 // Seconds on the file's clock; -1 where the stream or its mark is missing.
 struct TStreamTimeline {
-  double Start = -1;  // the first decoded frame
-  double Mark = -1;   // the first loud sample or bright picture
-  double End = -1;    // the end of the last decoded frame
+  double Start = -1;        // the first decoded frame
+  double Mark = -1;         // the first loud sample or bright picture
+  double End = -1;          // the end of the last decoded frame
   double FrameSeconds = 0;  // pictures: the time one frame lasts; sound: 0
 };
 
@@ -36,8 +36,8 @@ inline constexpr double kToTheSourcesEnd = -1;
 // lasts `length`, and the two start together; sound within 30 ms, pictures
 // within 30 ms or, where their length or a new frame rate can only be met
 // on the output's frames, within one of those.
-inline void ExpectHoldsWindow(const TFileTimelines& source, const TFileTimelines& cut,
-                              double start, double length) {
+inline void ExpectHoldsWindow(const TFileTimelines& source, const TFileTimelines& cut, double start,
+                              double length) {
   constexpr double kTolerance = 0.030;
   // The source's clock counts from its earliest stream, as a start time does.
   const double origin = std::min(source.Audio.Start, source.Video.Start);

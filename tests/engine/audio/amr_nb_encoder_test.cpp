@@ -66,11 +66,11 @@ TEST(AmrNbModeTest, BitRateChoosesTheClosestMode) {
   const struct {
     int bitRate, modeRate;
   } cases[] = {
-      {4750, 4750},   {5150, 5150},   {5900, 5900},   {6700, 6700},   {7400, 7400},
-      {7950, 7950},   {10200, 10200}, {12200, 12200}, {1000, 4750},   {5000, 5150},
-      {4950, 4750},   // tie: the lower mode
-      {11200, 10200}, // tie
-      {11300, 12200}, {7700, 7950},   {64000, 12200}, {0, 12200},     {-1, 12200},
+      {4750, 4750},   {5150, 5150},   {5900, 5900},   {6700, 6700}, {7400, 7400}, {7950, 7950},
+      {10200, 10200}, {12200, 12200}, {1000, 4750},   {5000, 5150}, {4950, 4750},  // tie: the lower
+                                                                                   // mode
+      {11200, 10200},                                                              // tie
+      {11300, 12200}, {7700, 7950},   {64000, 12200}, {0, 12200},   {-1, 12200},
   };
   for (const auto& c : cases) {
     const int mode = TAmrNbEncoder::ModeForBitRate(c.bitRate);
@@ -138,7 +138,7 @@ struct TReadBack {
   std::string codecName;
   int sampleRate = 0, channels = 0;
   double containerSeconds = -1;  // as the demuxer reports it
-  double packetSeconds = 0;       // end of the last packet
+  double packetSeconds = 0;      // end of the last packet
   std::vector<float> samples;
 };
 
@@ -202,19 +202,19 @@ void ReadBack(const std::string& path, TReadBack& result) {
   auto drain = [&] {
     while (ff.avcodec_receive_frame(context.get(), frame.get()) >= 0) {
       for (int i = 0; i < frame->nb_samples; ++i) {
-        const bool isFloat = frame->format == AV_SAMPLE_FMT_FLT ||
-                             frame->format == AV_SAMPLE_FMT_FLTP;
-        result.samples.push_back(
-            isFloat ? reinterpret_cast<const float*>(frame->data[0])[i] * 32768.0f
-                    : reinterpret_cast<const int16_t*>(frame->data[0])[i]);
+        const bool isFloat =
+            frame->format == AV_SAMPLE_FMT_FLT || frame->format == AV_SAMPLE_FMT_FLTP;
+        result.samples.push_back(isFloat
+                                     ? reinterpret_cast<const float*>(frame->data[0])[i] * 32768.0f
+                                     : reinterpret_cast<const int16_t*>(frame->data[0])[i]);
       }
       ff.av_frame_unref(frame.get());
     }
   };
   const AVRational timeBase = input->streams[0]->time_base;
   while (ff.av_read_frame(input.get(), packet.get()) >= 0) {
-    result.packetSeconds = std::max(
-        result.packetSeconds, (packet->pts + packet->duration) * av_q2d(timeBase));
+    result.packetSeconds =
+        std::max(result.packetSeconds, (packet->pts + packet->duration) * av_q2d(timeBase));
     ASSERT_GE(ff.avcodec_send_packet(context.get(), packet.get()), 0);
     ff.av_packet_unref(packet.get());
     drain();

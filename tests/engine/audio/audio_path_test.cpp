@@ -78,8 +78,8 @@ TDecodedAudio DecodeAudio(const std::string& path) {
       if (!swr) {
         SwrContext* s = nullptr;
         ff.swr_alloc_set_opts2(&s, &frame->ch_layout, AV_SAMPLE_FMT_S16, frame->sample_rate,
-                               &frame->ch_layout, AVSampleFormat(frame->format),
-                               frame->sample_rate, 0, nullptr);
+                               &frame->ch_layout, AVSampleFormat(frame->format), frame->sample_rate,
+                               0, nullptr);
         ff.swr_init(s);
         swr.reset(s);
         out.sampleRate = frame->sample_rate;
@@ -88,9 +88,9 @@ TDecodedAudio DecodeAudio(const std::string& path) {
       const size_t at = out.samples.size();
       out.samples.resize(at + size_t(frame->nb_samples) * out.channels);
       auto* dst = reinterpret_cast<std::uint8_t*>(out.samples.data() + at);
-      const int got = ff.swr_convert(swr.get(), &dst, frame->nb_samples,
-                                     const_cast<const std::uint8_t**>(frame->extended_data),
-                                     frame->nb_samples);
+      const int got =
+          ff.swr_convert(swr.get(), &dst, frame->nb_samples,
+                         const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
       out.samples.resize(at + size_t(std::max(got, 0)) * out.channels);
       ff.av_frame_unref(frame.get());
     }
@@ -112,14 +112,20 @@ class AudioPathTest : public ::testing::Test {
   static void SetUpTestSuite() {
     EnsureLibrariesLoaded();
     media_ = new TempDir;
-    MakeMediaFile({.container = "wav", .duration = 2.0, .video = false,
-                   .audioCodec = "pcm_s16le"},
+    MakeMediaFile({.container = "wav", .duration = 2.0, .video = false, .audioCodec = "pcm_s16le"},
                   Source("tone.wav"));
-    MakeMediaFile({.container = "wav", .duration = 6.0, .video = false,
-                   .audioCodec = "pcm_s16le", .sampleRate = 22050, .channels = 1},
+    MakeMediaFile({.container = "wav",
+                   .duration = 6.0,
+                   .video = false,
+                   .audioCodec = "pcm_s16le",
+                   .sampleRate = 22050,
+                   .channels = 1},
                   Source("long.wav"));
-    MakeMediaFile({.container = "matroska", .duration = 2.0, .videoCodec = "mpeg4",
-                   .audioCodec = "pcm_s16le", .audioStart = 0.5},
+    MakeMediaFile({.container = "matroska",
+                   .duration = 2.0,
+                   .videoCodec = "mpeg4",
+                   .audioCodec = "pcm_s16le",
+                   .audioStart = 0.5},
                   Source("late.mkv"));
     if (HasEncoder("mp3"))
       MakeMediaFile({.container = "mp3", .duration = 2.0, .video = false, .audioCodec = "mp3"},
@@ -229,8 +235,8 @@ TEST_F(AudioPathTest, VolumeScalesAndClipsTheSamples) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.volume);
     e.Reinitialize();
-    const std::string target = Convert(Source("tone.wav"), "vol.wav",
-                                       "vol=" + std::to_string(c.volume));
+    const std::string target =
+        Convert(Source("tone.wav"), "vol.wav", "vol=" + std::to_string(c.volume));
     const TDecodedAudio decoded = DecodeAudio(target);
     EXPECT_NEAR(decoded.Seconds(), 2.0, 0.01);
     const int peak = decoded.Peak();

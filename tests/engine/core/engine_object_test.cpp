@@ -366,7 +366,10 @@ TEST_F(EngineObjectTest, PauseResumeRacingAgainstTheEndOfARunDeliverTerminationO
       std::atomic<int> toggles{0};
       std::thread toggler([&] {
         for (int i = 0; !done; ++i) {
-          if (i % 2) e->Resume(); else e->Pause();
+          if (i % 2)
+            e->Resume();
+          else
+            e->Pause();
           ++toggles;
           std::this_thread::yield();
         }
@@ -421,8 +424,11 @@ TEST_F(EngineObjectTest, SetLogLevelSetsVerboseAndTheLibrariesLevel) {
   struct TCase {
     int engine, library;
   };
-  const TCase cases[] = {{-1, AV_LOG_QUIET}, {0, AV_LOG_ERROR}, {1, AV_LOG_INFO},
-                         {2, AV_LOG_DEBUG},  {3, AV_LOG_TRACE}};
+  const TCase cases[] = {{-1, AV_LOG_QUIET},
+                         {0, AV_LOG_ERROR},
+                         {1, AV_LOG_INFO},
+                         {2, AV_LOG_DEBUG},
+                         {3, AV_LOG_TRACE}};
   TCustomFFmpeg e;
   for (const TCase& c : cases) {
     e.SetLogLevel(c.engine);

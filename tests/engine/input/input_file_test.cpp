@@ -48,8 +48,12 @@ class InputFileTest : public ::testing::Test {
 
 TEST_F(InputFileTest, TakesTheSourceIntoTheOptionState) {
   const std::string path = dir.File("vga.avi");
-  MakeMediaFile({.container = "avi", .duration = 2.0, .width = 640, .height = 480,
-                 .sampleRate = 48000, .channels = 2},
+  MakeMediaFile({.container = "avi",
+                 .duration = 2.0,
+                 .width = 640,
+                 .height = 480,
+                 .sampleRate = 48000,
+                 .channels = 2},
                 path);
   const TReadBack source = ReadBack(path);
   e.VideoCodecName = "mpeg4";  // a decoder forced for the input only
@@ -123,15 +127,14 @@ TEST_F(InputFileTest, TheInputTableHoldsTwentyFiles) {
 // The seek and the offset both count from the container's own start.
 TEST_F(InputFileTest, StartTimeSeeksFromTheContainersStart) {
   const std::string path = dir.File("late.ts");
-  MakeMediaFile({.container = "mpegts", .duration = 12.0, .video = false, .audioStart = 1.5},
-                path);
+  MakeMediaFile({.container = "mpegts", .duration = 12.0, .video = false, .audioStart = 1.5}, path);
   const struct {
     bool copyTimestamps;
     std::int64_t inputTsOffset;
   } cases[] = {{false, 0}, {false, 2000000}, {true, 2000000}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "copyts " << c.copyTimestamps << " itsoffset "
-                                      << c.inputTsOffset);
+    SCOPED_TRACE(::testing::Message()
+                 << "copyts " << c.copyTimestamps << " itsoffset " << c.inputTsOffset);
     e.Reinitialize();
     e.StartTime = 10000000;
     e.CopyTimestamps = c.copyTimestamps;
@@ -171,7 +174,7 @@ TEST_F(InputFileTest, ForcedFormatTakesTheOptionStateForItsParameters) {
   e.PadTop = 4;
   e.FramePixFmt = AV_PIX_FMT_GRAY8;
   e.FrameRate = {10, 1};
-  e.VideoChannel = 3;            // no demuxer here knows it: not handed over
+  e.VideoChannel = 3;  // no demuxer here knows it: not handed over
   e.VideoStandard = "pal";
 
   ASSERT_TRUE(OpenInputFile(e, path)) << e.LastError;
@@ -272,13 +275,11 @@ TEST_F(InputFileTest, DiscardOptionsReachTheStreams) {
     AVDiscard video, audio, program;
   } cases[] = {
       {"nothing", false, false, 0, 0, AVDISCARD_DEFAULT, AVDISCARD_DEFAULT, AVDISCARD_NONE},
-      {"vn", true, false, AVDISCARD_NONKEY, 0, AVDISCARD_ALL, AVDISCARD_DEFAULT,
-       AVDISCARD_NONE},
+      {"vn", true, false, AVDISCARD_NONKEY, 0, AVDISCARD_ALL, AVDISCARD_DEFAULT, AVDISCARD_NONE},
       {"an", false, true, 0, 0, AVDISCARD_DEFAULT, AVDISCARD_ALL, AVDISCARD_NONE},
       {"vdt", false, false, AVDISCARD_NONKEY, 0, AVDISCARD_NONKEY, AVDISCARD_DEFAULT,
        AVDISCARD_NONE},
-      {"other program", false, false, 0, 999, AVDISCARD_DEFAULT, AVDISCARD_DEFAULT,
-       AVDISCARD_ALL},
+      {"other program", false, false, 0, 999, AVDISCARD_DEFAULT, AVDISCARD_DEFAULT, AVDISCARD_ALL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,8 +44,7 @@ class MisprobeTest : public ::testing::Test {
 TEST_F(MisprobeTest, AnMp3BehindJunkIsReadAsMp3) {
   if (!HasEncoder("mp3")) GTEST_SKIP() << "no MP3 encoder in this build";
   const std::string clean = dir.File("clean.mp3");
-  MakeMediaFile({.container = "mp3", .duration = 3.0, .video = false, .audioCodec = "mp3"},
-                clean);
+  MakeMediaFile({.container = "mp3", .duration = 3.0, .video = false, .audioCodec = "mp3"}, clean);
   const std::string source = dir.File("junk.mp3");
   PrefixWithJunk(clean, source, 100 * 1024);
 

@@ -56,9 +56,7 @@ class OptionListTest : public ::testing::Test {
     std::lock_guard lock(gLogLock);
     return std::exchange(gLibraryLog, "");
   }
-  AVCodecContext* Context(AVMediaType type) {
-    return e_.OptionContexts.CodecContexts[type].get();
-  }
+  AVCodecContext* Context(AVMediaType type) { return e_.OptionContexts.CodecContexts[type].get(); }
 
   TCustomFFmpeg e_;
   std::vector<std::string> engineLog_;
@@ -239,12 +237,12 @@ TEST_F(OptionListTest, LibraryOptionsReachTheirContexts) {
     bool accepted;
     const char* listed;  // name recorded, when accepted
   } cases[] = {
-      {"vflags", "+gray", true, "flags"},   // the prefix rule: "flags" of the video context
-      {"ab", "64000", true, "ab"},          // the libraries' audio bit rate
+      {"vflags", "+gray", true, "flags"},        // the prefix rule: "flags" of the video context
+      {"ab", "64000", true, "ab"},               // the libraries' audio bit rate
       {"probesize", "5000", true, "probesize"},  // the container context
       {"sws_flags", "bilinear", true, "sws_flags"},  // the scaler context
-      {"g", "abc", false, ""},              // refused value: logged
-      {"nosuchoption", "1", false, ""},     // unknown: silent
+      {"g", "abc", false, ""},                       // refused value: logged
+      {"nosuchoption", "1", false, ""},              // unknown: silent
       {" ", "1", false, ""},
       {"g", " \t", false, ""},
   };
@@ -303,20 +301,110 @@ TEST_F(OptionListTest, CopyContextOptionsCopiesMatchingFlags) {
 
 TEST_F(OptionListTest, VocabularyHoldsEveryNameOnce) {
   const char* names[] = {
-      "f", "map", "map_meta_data", "map_metadata", "t", "fs", "ss", "itsoffset", "itsscale", "timestamp",
-      "metadata", "loop_input", "loop_output", "programid", "copyts", "shortest",
-      "dts_delta_threshold", "muxdelay", "muxpreload", "isync", "target",
-      "vcodec", "b", "vb", "vframes", "r", "s", "aspect", "pix_fmt", "croptop", "cropbottom",
-      "cropleft", "cropright", "padtop", "padbottom", "padleft", "padright", "padcolor", "intra",
-      "vn", "vdt", "qscale", "rc_override", "me_threshold", "sameq", "pass", "passlogfile",
-      "deinterlace", "psnr", "vstats", "vstats_file", "vhook", "vfilters", "intra_matrix",
-      "inter_matrix", "top", "dc", "vtag", "qphist", "force_fps", "vsync", "vglobal", "vc",
-      "tvstd", "newvideo",
-      "acodec", "ab", "aframes", "dframes", "aq", "ar", "ac", "an", "atag", "vol", "alang",
-      "sample_fmt", "async", "adrift_threshold", "newaudio", "sn", "scodec", "slang",
-      "newsubtitle", "absf", "vbsf", "sbsf",
-      "v", "dump", "hex", "re", "xerror", "copyinkf", "threads",
-      "L", "h", "version", "formats", "i", "y", "benchmark", "apre", "vpre", "spre",
+      "f",
+      "map",
+      "map_meta_data",
+      "map_metadata",
+      "t",
+      "fs",
+      "ss",
+      "itsoffset",
+      "itsscale",
+      "timestamp",
+      "metadata",
+      "loop_input",
+      "loop_output",
+      "programid",
+      "copyts",
+      "shortest",
+      "dts_delta_threshold",
+      "muxdelay",
+      "muxpreload",
+      "isync",
+      "target",
+      "vcodec",
+      "b",
+      "vb",
+      "vframes",
+      "r",
+      "s",
+      "aspect",
+      "pix_fmt",
+      "croptop",
+      "cropbottom",
+      "cropleft",
+      "cropright",
+      "padtop",
+      "padbottom",
+      "padleft",
+      "padright",
+      "padcolor",
+      "intra",
+      "vn",
+      "vdt",
+      "qscale",
+      "rc_override",
+      "me_threshold",
+      "sameq",
+      "pass",
+      "passlogfile",
+      "deinterlace",
+      "psnr",
+      "vstats",
+      "vstats_file",
+      "vhook",
+      "vfilters",
+      "intra_matrix",
+      "inter_matrix",
+      "top",
+      "dc",
+      "vtag",
+      "qphist",
+      "force_fps",
+      "vsync",
+      "vglobal",
+      "vc",
+      "tvstd",
+      "newvideo",
+      "acodec",
+      "ab",
+      "aframes",
+      "dframes",
+      "aq",
+      "ar",
+      "ac",
+      "an",
+      "atag",
+      "vol",
+      "alang",
+      "sample_fmt",
+      "async",
+      "adrift_threshold",
+      "newaudio",
+      "sn",
+      "scodec",
+      "slang",
+      "newsubtitle",
+      "absf",
+      "vbsf",
+      "sbsf",
+      "v",
+      "dump",
+      "hex",
+      "re",
+      "xerror",
+      "copyinkf",
+      "threads",
+      "L",
+      "h",
+      "version",
+      "formats",
+      "i",
+      "y",
+      "benchmark",
+      "apre",
+      "vpre",
+      "spre",
   };
   std::set<std::string_view> listed;
   for (const TOptionEntry& entry : OptionVocabulary()) {
@@ -333,11 +421,19 @@ TEST(ValueConversionTest, NumbersOfEachKind) {
     bool ok;
     long long value;
   } ints[] = {
-      {"0", true, 0},          {"-12", true, -12},   {"+7", true, 7},
-      {"  5", true, 5},        {"2147483647", true, 2147483647},
-      {"-2147483648", true, -2147483648LL},          {"2147483648", false, 0},
-      {"", false, 0},          {"-", false, 0},      {"5 ", false, 0},
-      {"1.0", false, 0},       {"0x10", false, 0},   {"abc", false, 0},
+      {"0", true, 0},
+      {"-12", true, -12},
+      {"+7", true, 7},
+      {"  5", true, 5},
+      {"2147483647", true, 2147483647},
+      {"-2147483648", true, -2147483648LL},
+      {"2147483648", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"5 ", false, 0},
+      {"1.0", false, 0},
+      {"0x10", false, 0},
+      {"abc", false, 0},
   };
   for (const TIntCase& c : ints) {
     SCOPED_TRACE(c.text);
@@ -362,9 +458,9 @@ TEST(ValueConversionTest, NumbersOfEachKind) {
     bool ok;
     double value;
   } floats[] = {
-      {"0.5", true, 0.5},  {"-1.25e2", true, -125}, {"3", true, 3},  {".5", true, 0.5},
-      {"2.", true, 2},     {" 1.5", true, 1.5},     {"", false, 0},  {".", false, 0},
-      {"1,5", false, 0},   {"1.5x", false, 0},      {"inf", false, 0}, {"nan", false, 0},
+      {"0.5", true, 0.5},  {"-1.25e2", true, -125}, {"3", true, 3},      {".5", true, 0.5},
+      {"2.", true, 2},     {" 1.5", true, 1.5},     {"", false, 0},      {".", false, 0},
+      {"1,5", false, 0},   {"1.5x", false, 0},      {"inf", false, 0},   {"nan", false, 0},
       {"0x1p3", false, 0}, {"1e", false, 0},        {"1e999", false, 0},
   };
   for (const TFloatCase& c : floats) {

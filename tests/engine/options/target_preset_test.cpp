@@ -40,7 +40,6 @@ class TargetPresetTest : public EngineOptionTest {
     ASSERT_GE(ff.avformat_find_stream_info(ic, nullptr), 0);
     e.FrameRate = ic->streams[0]->r_frame_rate;
   }
-
 };
 
 TEST_F(TargetPresetTest, EachTypeAndNorm) {
@@ -86,8 +85,8 @@ TEST_F(TargetPresetTest, ChannelsBecomeStereoWhereThePresetSaysSo) {
   const struct {
     const char* target;
     int before, after;
-  } cases[] = {{"pal-vcd", 6, 2}, {"pal-svcd", 1, 2}, {"pal-svcd", 6, 6}, {"pal-dvd", 1, 2},
-               {"pal-dvd", 6, 6}, {"pal-dv", 6, 2}};
+  } cases[] = {{"pal-vcd", 6, 2}, {"pal-svcd", 1, 2}, {"pal-svcd", 6, 6},
+               {"pal-dvd", 1, 2}, {"pal-dvd", 6, 6},  {"pal-dv", 6, 2}};
   for (const auto& c : cases) {
     TCustomFFmpeg f;
     f.AudioChannels = c.before;
@@ -170,12 +169,9 @@ TEST_F(TargetPresetTest, NormFromTheFrameRate) {
     const char* defaultNorm;
     int height;
     const char* assumed;
-  } cases[] = {{{25, 1}, "ntsc", 576, "PAL"},
-               {{30000, 1001}, "pal", 480, "NTSC"},
-               {{24000, 1001}, "pal", 480, "NTSC"},
-               {{15, 1}, "pal", 576, "PAL"},
-               {{15, 1}, "ntsc", 480, "NTSC"},
-               {{15, 1}, "film", 480, "NTSC"}};
+  } cases[] = {{{25, 1}, "ntsc", 576, "PAL"},       {{30000, 1001}, "pal", 480, "NTSC"},
+               {{24000, 1001}, "pal", 480, "NTSC"}, {{15, 1}, "pal", 576, "PAL"},
+               {{15, 1}, "ntsc", 480, "NTSC"},      {{15, 1}, "film", 480, "NTSC"}};
   for (const auto& c : cases) {
     TCustomFFmpeg f;
     std::string assumed;

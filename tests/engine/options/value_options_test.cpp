@@ -104,7 +104,8 @@ TEST_F(ValueOptionsTest, CropAfterTheSourceSizeAndPad) {
   SetFramePad(e, "padtop", -4);
   EXPECT_EQ(16, e.PadLeft);
   EXPECT_EQ(0, e.PadTop);
-  EXPECT_EQ("Bottom pad size must be a multiple of 2", Refusal([&] { SetFramePad(e, "padbottom", 7); }));
+  EXPECT_EQ("Bottom pad size must be a multiple of 2",
+            Refusal([&] { SetFramePad(e, "padbottom", 7); }));
   EXPECT_EQ(0, e.PadBottom);
 }
 
@@ -112,7 +113,9 @@ TEST_F(ValueOptionsTest, PadColorIsFullRangeYuv) {
   const struct {
     int color;
     std::array<int, 3> yuv;
-  } cases[] = {{0, {0, 128, 128}}, {16777215, {255, 128, 128}}, {255, {76, 85, 255}},
+  } cases[] = {{0, {0, 128, 128}},
+               {16777215, {255, 128, 128}},
+               {255, {76, 85, 255}},
                {0xFF0000, {29, 255, 107}}};
   for (const auto& c : cases) {
     SetPadColor(e, c.color);
@@ -127,8 +130,11 @@ TEST_F(ValueOptionsTest, LowBitRateWarnsOnItsOwnContext) {
     const char* option;
     const char* value;
     bool warns;
-  } cases[] = {{"b", "800", true}, {"b", "800000", false}, {"ab", "64", true},
-               {"ab", "64000", false}, {"b", "", false}};
+  } cases[] = {{"b", "800", true},
+               {"b", "800000", false},
+               {"ab", "64", true},
+               {"ab", "64000", false},
+               {"b", "", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + "=" + c.value);
     logged.clear();
@@ -211,7 +217,8 @@ TEST_F(ValueOptionsTest, StreamAndMetaDataMaps) {
   const struct {
     const char* value;
     int file, stream, syncFile, syncStream;
-  } cases[] = {{"0.1", 0, 1, 0, 1}, {"0:1:1:0", 0, 1, 1, 0}, {"0x1:010", 1, 8, 1, 8}, {"2", 2, 0, 2, 0}};
+  } cases[] = {
+      {"0.1", 0, 1, 0, 1}, {"0:1:1:0", 0, 1, 1, 0}, {"0x1:010", 1, 8, 1, 8}, {"2", 2, 0, 2, 0}};
   for (const auto& c : cases) AddStreamMap(e, c.value);
   ASSERT_EQ(4, e.StreamMapCount);
   for (int i = 0; i < 4; ++i) {
@@ -263,7 +270,8 @@ TEST_F(ValueOptionsTest, TimeValues) {
     const char* message;
   } cases[] = {{"t", "abc", "Invalid duration specification for t: abc"},
                {"timestamp", "soon", "Invalid date specification for timestamp: soon"}};
-  for (const auto& c : cases) EXPECT_EQ(c.message, Refusal([&] { SetTimeValue(e, c.option, c.value); }));
+  for (const auto& c : cases)
+    EXPECT_EQ(c.message, Refusal([&] { SetTimeValue(e, c.option, c.value); }));
   EXPECT_EQ(10000000, e.RecordingTime);
 }
 
@@ -273,7 +281,8 @@ TEST_F(ValueOptionsTest, PassAndStatisticsFiles) {
   EXPECT_EQ("pass number can be only 1 or 2", Refusal([&] { SetPassNumber(e, 3); }));
   EXPECT_EQ(2, e.PassNumber);
   SetVstats(e);
-  EXPECT_TRUE(std::regex_match(e.VstatsFileName, std::regex("/.*/vstats_[0-2][0-9][0-5][0-9][0-6][0-9]\\.log")))
+  EXPECT_TRUE(std::regex_match(e.VstatsFileName,
+                               std::regex("/.*/vstats_[0-2][0-9][0-5][0-9][0-6][0-9]\\.log")))
       << e.VstatsFileName;
   SetVstatsFile(e, "stats.log");
   EXPECT_EQ("stats.log", e.VstatsFileName);

@@ -114,8 +114,8 @@ TEST_P(AudioChoiceTest, GivesAFileTheLibrariesRead) {
   SCOPED_TRACE(std::string(Profile(pair.profile).Caption) + " / " + pair.item);
   static int serial = 0;
   TProfileRun run;
-  ConvertWithProfile(pair.profile, source_, dir_->File("out" + std::to_string(++serial)),
-                     pair.item, run);
+  ConvertWithProfile(pair.profile, source_, dir_->File("out" + std::to_string(++serial)), pair.item,
+                     run);
   ASSERT_TRUE(run.Finished) << run.Failure;
 
   const TReadBack back = ReadBack(run.Output);

@@ -60,9 +60,7 @@ class PacketWriterTest : public ::testing::Test {
       logs_.push_back({level, text});
     };
   }
-  void TearDown() override {
-    TOutputContextPtr closing(oc_);
-  }
+  void TearDown() override { TOutputContextPtr closing(oc_); }
 
   TBitstreamFilterChain Chain(const std::vector<const char*>& names) {
     TBitstreamFilterChain chain;

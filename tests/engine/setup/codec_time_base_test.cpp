@@ -21,11 +21,8 @@ TEST_F(CodecTimeBaseTest, CountsFieldsOfFieldCodecs) {
     int ticks;
     AVRational tb;
   } cases[] = {
-      {{25, 1}, 2, {1, 50}},
-      {{25, 1}, 1, {1, 25}},
-      {{30000, 1001}, 2, {1001, 60000}},
-      {{0, 1}, 2, {0, 1}},
-      {{25, 0}, 1, {0, 1}},
+      {{25, 1}, 2, {1, 50}}, {{25, 1}, 1, {1, 25}}, {{30000, 1001}, 2, {1001, 60000}},
+      {{0, 1}, 2, {0, 1}},   {{25, 0}, 1, {0, 1}},
   };
   for (const auto& c : cases) {
     AVRational tb = CodecTimeBase(c.rate, c.ticks);

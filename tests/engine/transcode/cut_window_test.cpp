@@ -38,8 +38,13 @@ TEST(CutWindowTable, EveryStreamHoldsTheWindow) {
   // A small source with its mark at `mark` seconds.
   auto source = [](const char* container, const char* video, const char* audio, double duration,
                    double mark) {
-    return TFixtureSpec{.container = container, .duration = duration, .videoCodec = video,
-                        .width = 96, .height = 64, .audioCodec = audio, .blankUntil = mark};
+    return TFixtureSpec{.container = container,
+                        .duration = duration,
+                        .videoCodec = video,
+                        .width = 96,
+                        .height = 64,
+                        .audioCodec = audio,
+                        .blankUntil = mark};
   };
   constexpr const char* kPhone = "vcodec=mpeg4\nacodec=aac";
   const struct {
@@ -64,8 +69,8 @@ TEST(CutWindowTable, EveryStreamHoldsTheWindow) {
       {"mpeg-ps sound only", source("mpeg", "mpeg2video", "mp2", 24, 11), "mpg", "cut.mp2",
        "vn=1\nacodec=mp2", "ss=10", "t=10", 10, 10},
       {"asf", source("asf", "wmv2", "wmav2", 14, 6), "wmv", "cut.mp4", kPhone, "ss=5", "t=7", 5, 7},
-      {"mkv", source("matroska", "mpeg4", "aac", 14, 6), "mkv", "cut.mp4", kPhone, "ss=5", "t=7",
-       5, 7},
+      {"mkv", source("matroska", "mpeg4", "aac", 14, 6), "mkv", "cut.mp4", kPhone, "ss=5", "t=7", 5,
+       7},
       {"rm", source("rm", "rv10", "ac3", 14, 6), "rm", "cut.mp4", kPhone, "ss=5", "t=7", 5, 7},
   };
   TempDir dir;

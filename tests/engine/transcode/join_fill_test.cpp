@@ -28,7 +28,10 @@ class JoinFillTest : public ::testing::Test {
     MakeMediaFile({.container = "avi", .duration = 2.0, .audio = false, .blankUntil = 0.5},
                   Source("pictures.avi"));
     MakeMediaFile({.container = "avi", .duration = 2.0, .blankUntil = 0.5}, Source("both.avi"));
-    MakeMediaFile({.container = "wav", .duration = 2.0, .video = false, .audioCodec = "pcm_s16le",
+    MakeMediaFile({.container = "wav",
+                   .duration = 2.0,
+                   .video = false,
+                   .audioCodec = "pcm_s16le",
                    .blankUntil = 0.5},
                   Source("sound.wav"));
   }

@@ -24,12 +24,12 @@ class JoinFrameTest : public ::testing::Test {
     EnsureLibrariesLoaded();
     media_ = new TempDir;
     // A long clip of 11:9 and a short tail of 16:9.
-    MakeMediaFile({.container = "avi", .duration = 2.0, .width = 176, .height = 144,
-                   .audio = false},
-                  Source("long.avi"));
-    MakeMediaFile({.container = "avi", .duration = 0.4, .width = 320, .height = 180,
-                   .audio = false},
-                  Source("tail.avi"));
+    MakeMediaFile(
+        {.container = "avi", .duration = 2.0, .width = 176, .height = 144, .audio = false},
+        Source("long.avi"));
+    MakeMediaFile(
+        {.container = "avi", .duration = 0.4, .width = 320, .height = 180, .audio = false},
+        Source("tail.avi"));
   }
   static void TearDownTestSuite() {
     delete media_;
@@ -59,9 +59,19 @@ TEST_F(JoinFrameTest, TheFrameIsTheUsersOrTheFirstInputs) {
     bool topAndBottom;
   } cases[] = {
       {"first input's frame; the 16:9 tail gets bars above and below",
-       {"long.avi", "tail.avi"}, "", 176, 144, 55, true},
+       {"long.avi", "tail.avi"},
+       "",
+       176,
+       144,
+       55,
+       true},
       {"first input's frame; the 11:9 clip gets bars at the sides",
-       {"tail.avi", "long.avi"}, "", 320, 180, 20, false},
+       {"tail.avi", "long.avi"},
+       "",
+       320,
+       180,
+       20,
+       false},
       {"the user's size", {"long.avi", "tail.avi"}, "s=352x288", 352, 288, 55, true},
   };
   for (const auto& c : cases) {

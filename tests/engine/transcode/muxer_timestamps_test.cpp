@@ -29,8 +29,10 @@ class MuxerTimestampsTest : public ::testing::Test {
     EnsureLibrariesLoaded();
     e.Reinitialize();
     e.OnLog = [this](TCustomFFmpeg&, int level, const std::string& text) {
-      if (level <= 0) errors.push_back(text);
-      else lines.push_back(text);
+      if (level <= 0)
+        errors.push_back(text);
+      else
+        lines.push_back(text);
     };
   }
 
@@ -67,9 +69,8 @@ class MuxerTimestampsTest : public ::testing::Test {
 TEST_F(MuxerTimestampsTest, OverlappingAudioConvertsToAviWithMp3) {
   if (!HasEncoder("mp3")) GTEST_SKIP() << "no MP3 encoder in this build";
   const std::string source = dir.File("phone.mkv");
-  MakeMediaFile({.container = "matroska", .duration = 3.0, .frameRateNum = 30,
-                 .audioOverlap = 0.02},
-                source);
+  MakeMediaFile(
+      {.container = "matroska", .duration = 3.0, .frameRateNum = 30, .audioOverlap = 0.02}, source);
   const double sourceAudio = ReadBack(source).Find("audio")->duration;
   const TReadBack back = Convert({source}, dir.File("phone.avi"), kAviWithMp3);
   EXPECT_TRUE(errors.empty()) << errors.front();
@@ -86,8 +87,7 @@ TEST_F(MuxerTimestampsTest, OverlappingAudioConvertsToAviWithMp3) {
 
 TEST_F(MuxerTimestampsTest, ACopiedFileJoinedWithItselfKeepsIncreasingTimes) {
   const std::string source = dir.File("clip.mp4");
-  MakeMediaFile({.container = "mp4", .duration = 1.0, .audioCodec = "aac",
-                 .audioBitRate = 0},
+  MakeMediaFile({.container = "mp4", .duration = 1.0, .audioCodec = "aac", .audioBitRate = 0},
                 source);
   const TReadBack back =
       Convert({source, source}, dir.File("twice.mp4"), "vcodec=copy\nacodec=copy");

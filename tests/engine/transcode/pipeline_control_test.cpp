@@ -41,7 +41,7 @@ struct TRunWatch {
   int Reports = 0;
   int PausesAsked = 0;
   int Terminations = 0;
-  int FailureLines = 0;  // OnLog at the quiet level: the run's failure report
+  int FailureLines = 0;   // OnLog at the quiet level: the run's failure report
   bool Released = false;  // set by the test to let a held callback go on
 
   void Reset() {

@@ -38,8 +38,8 @@ class SourceHonestyTest : public EngineRunTest {
 // frame: no sound comes out of it, whatever encoder the profile names.
 TEST_F(SourceHonestyTest, ASoundOutputWithoutSoundFailsAndLeavesNoFile) {
   const std::string source = dir.File("tiny.wav");
-  MakeMediaFile({.container = "wav", .duration = 1.0, .video = false,
-                 .audioCodec = "pcm_s16le"}, source);
+  MakeMediaFile({.container = "wav", .duration = 1.0, .video = false, .audioCodec = "pcm_s16le"},
+                source);
   TruncateFile(source, 100);
   const struct {
     const char* target;
@@ -64,8 +64,13 @@ TEST_F(SourceHonestyTest, ASoundOutputWithoutSoundFailsAndLeavesNoFile) {
 // gap would be repeated pictures) and in ones with them.
 TEST_F(SourceHonestyTest, ALeapInTheSourcesClockIsNotFilled) {
   const std::string source = dir.File("leap.flv");
-  MakeMediaFile({.container = "flv", .duration = 2.0, .videoCodec = "flv", .audioCodec = "mp3",
-                 .sampleRate = 44100, .jumpAt = 1.0, .jumpBy = 16800.0},
+  MakeMediaFile({.container = "flv",
+                 .duration = 2.0,
+                 .videoCodec = "flv",
+                 .audioCodec = "mp3",
+                 .sampleRate = 44100,
+                 .jumpAt = 1.0,
+                 .jumpBy = 16800.0},
                 source);
   const struct {
     const char* target;
@@ -99,8 +104,12 @@ TEST_F(SourceHonestyTest, ALeapInTheSourcesClockIsNotFilled) {
 // still picture keep their place in time.
 TEST_F(SourceHonestyTest, AGapBelowTheBoundIsStillFilled) {
   const std::string source = dir.File("gap.flv");
-  MakeMediaFile({.container = "flv", .duration = 2.0, .videoCodec = "flv", .audio = false,
-                 .jumpAt = 1.0, .jumpBy = 3.0},
+  MakeMediaFile({.container = "flv",
+                 .duration = 2.0,
+                 .videoCodec = "flv",
+                 .audio = false,
+                 .jumpAt = 1.0,
+                 .jumpBy = 3.0},
                 source);
   ASSERT_LT(3.0, kLongestFilledGapSeconds);
   ASSERT_TRUE(Convert(source, dir.File("gap.avi"), "vcodec=mpeg4")) << e.ExceptionMessage;
@@ -119,13 +128,23 @@ TEST_F(SourceHonestyTest, ASourceCutShortFinishesWithANote) {
     const char* options;
   } cases[] = {
       // Its data chunk promises 30 s; the demuxer stops at the cut packet.
-      {"cut.wav", {.container = "wav", .duration = 30.0, .video = false, .audioCodec = "pcm_s16le",
-                   .sampleRate = 8000, .channels = 1},
-       "cut.mp2", "acodec=mp2"},
-      {"cut.mkv", {.container = "matroska", .duration = 30.0, .width = 64, .height = 48,
-                   .frameRateNum = 10}, "cut.avi", "vcodec=mpeg4\nacodec=mp2"},
-      {"cut.avi", {.container = "avi", .duration = 30.0, .width = 64, .height = 48,
-                   .frameRateNum = 10}, "cut_out.avi", "vcodec=mpeg4\nacodec=mp2"},
+      {"cut.wav",
+       {.container = "wav",
+        .duration = 30.0,
+        .video = false,
+        .audioCodec = "pcm_s16le",
+        .sampleRate = 8000,
+        .channels = 1},
+       "cut.mp2",
+       "acodec=mp2"},
+      {"cut.mkv",
+       {.container = "matroska", .duration = 30.0, .width = 64, .height = 48, .frameRateNum = 10},
+       "cut.avi",
+       "vcodec=mpeg4\nacodec=mp2"},
+      {"cut.avi",
+       {.container = "avi", .duration = 30.0, .width = 64, .height = 48, .frameRateNum = 10},
+       "cut_out.avi",
+       "vcodec=mpeg4\nacodec=mp2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
@@ -174,9 +193,9 @@ TEST_F(SourceHonestyTest, CompleteSourcesFinishWithoutANote) {
 // A start time skips the beginning: the frames not read are not missing.
 TEST_F(SourceHonestyTest, AStartTimeIsNoShortfall) {
   const std::string source = dir.File("whole30.avi");
-  MakeMediaFile({.container = "avi", .duration = 30.0, .width = 64, .height = 48,
-                 .frameRateNum = 10},
-                source);
+  MakeMediaFile(
+      {.container = "avi", .duration = 30.0, .width = 64, .height = 48, .frameRateNum = 10},
+      source);
   ApplyOptionList(e, "ss=20", false);
   ASSERT_TRUE(Convert(source, dir.File("tail.avi"), "vcodec=mpeg4\nacodec=mp2"))
       << e.ExceptionMessage;

@@ -27,8 +27,10 @@ class SourceQuirksTest : public ::testing::Test {
     errors.clear();
     lines.clear();
     e.OnLog = [this](TCustomFFmpeg&, int level, const std::string& text) {
-      if (level <= 0) errors.push_back(text);
-      else lines.push_back(text);
+      if (level <= 0)
+        errors.push_back(text);
+      else
+        lines.push_back(text);
     };
   }
 
@@ -55,8 +57,12 @@ class SourceQuirksTest : public ::testing::Test {
 TEST_F(SourceQuirksTest, AnOddSourceRateBecomesOneTheEncoderCodes) {
   // 15 fps stored as 500000/33333, as some cameras write it.
   const std::string source = dir.File("odd.avi");
-  MakeMediaFile({.container = "avi", .duration = 1.0, .videoCodec = "mjpeg",
-                 .frameRateNum = 500000, .frameRateDen = 33333, .audio = false},
+  MakeMediaFile({.container = "avi",
+                 .duration = 1.0,
+                 .videoCodec = "mjpeg",
+                 .frameRateNum = 500000,
+                 .frameRateDen = 33333,
+                 .audio = false},
                 source);
   ASSERT_TRUE(Convert(source, dir.File("odd_out.avi"), "vcodec=mpeg4")) << e.ExceptionMessage;
   const TReadBack videoBack = ReadBack(dir.File("odd_out.avi"));
@@ -114,8 +120,13 @@ TEST_F(SourceQuirksTest, PicturesThatChangeSizeOrFormatAreConverted) {
     SCOPED_TRACE(c.name);
     SetUp();
     const std::string source = dir.File(c.name);
-    MakeMediaFile({.container = "avi", .duration = 1.0, .videoCodec = "mjpeg", .width = 352,
-                   .height = 288, .laterWidth = c.laterWidth, .laterHeight = c.laterHeight,
+    MakeMediaFile({.container = "avi",
+                   .duration = 1.0,
+                   .videoCodec = "mjpeg",
+                   .width = 352,
+                   .height = 288,
+                   .laterWidth = c.laterWidth,
+                   .laterHeight = c.laterHeight,
                    .laterPixelFormat = c.laterFormat},
                   source);
     ASSERT_TRUE(Convert(source, dir.File(std::string("out_") + c.name), "vcodec=mpeg4"))

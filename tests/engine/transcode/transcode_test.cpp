@@ -46,17 +46,22 @@ class TranscodeTest : public ::testing::Test {
     EnsureLibrariesLoaded();
     media_ = new TempDir;
     MakeMediaFile({.container = "avi", .duration = 2.0}, Source("av.avi"));
-    MakeMediaFile({.container = "matroska", .duration = 2.0, .frameRateNum = 30000,
-                   .frameRateDen = 1001, .audioCodec = "aac", .sampleRate = 48000},
+    MakeMediaFile({.container = "matroska",
+                   .duration = 2.0,
+                   .frameRateNum = 30000,
+                   .frameRateDen = 1001,
+                   .audioCodec = "aac",
+                   .sampleRate = 48000},
                   Source("av.mkv"));
-    MakeMediaFile({.container = "mpeg", .duration = 2.0, .videoCodec = "mpeg1video",
-                   .width = 352, .height = 288},
+    MakeMediaFile({.container = "mpeg",
+                   .duration = 2.0,
+                   .videoCodec = "mpeg1video",
+                   .width = 352,
+                   .height = 288},
                   Source("av.mpg"));
-    MakeMediaFile({.container = "wav", .duration = 2.0, .video = false,
-                   .audioCodec = "pcm_s16le"},
+    MakeMediaFile({.container = "wav", .duration = 2.0, .video = false, .audioCodec = "pcm_s16le"},
                   Source("a2.wav"));
-    MakeMediaFile({.container = "wav", .duration = 3.0, .video = false,
-                   .audioCodec = "pcm_s16le"},
+    MakeMediaFile({.container = "wav", .duration = 3.0, .video = false, .audioCodec = "pcm_s16le"},
                   Source("a3.wav"));
     MakeMediaFile({.container = "avi", .duration = 3.0}, Source("av3.avi"));
     MakeMediaFile({.container = "avi", .duration = 2.0, .audio = false}, Source("v2.avi"));
@@ -77,8 +82,8 @@ class TranscodeTest : public ::testing::Test {
     e.OnLog = [this](TCustomFFmpeg&, int level, const std::string& text) {
       if (level <= 0) errors.push_back(text);
     };
-    e.OnProgress = [this](TCustomFFmpeg& sender, int frame, int fps, int duration,
-                          float quality, float bitRate, std::int64_t size, int) {
+    e.OnProgress = [this](TCustomFFmpeg& sender, int frame, int fps, int duration, float quality,
+                          float bitRate, std::int64_t size, int) {
       reports.push_back({frame, fps, duration, quality, bitRate, size});
       if (onReport) onReport(sender);
     };
@@ -123,11 +128,11 @@ TEST_F(TranscodeTest, ConvertsContainersAndCodecs) {
     int sampleRate, channels;
   } cases[] = {
       {"av.avi", "a.mp4", "vcodec=mpeg4\nacodec=aac", "mpeg4", 176, 144, 25, "aac", 44100, 2},
-      {"av.mkv", "b.avi", "s=320x240\nr=25\nacodec=mp2\nar=22050\nac=1", "mpeg4", 320, 240, 25, "mp2",
-       22050, 1},
+      {"av.mkv", "b.avi", "s=320x240\nr=25\nacodec=mp2\nar=22050\nac=1", "mpeg4", 320, 240, 25,
+       "mp2", 22050, 1},
       {"av.mpg", "c.flv", "", "flv1", 352, 288, 25, "mp3", 44100, 2},
-      {"av.avi", "d.mpg", "vcodec=mpeg2video\ns=352x288", "mpeg2video", 352, 288, 25, "mp2",
-       44100, 2},
+      {"av.avi", "d.mpg", "vcodec=mpeg2video\ns=352x288", "mpeg2video", 352, 288, 25, "mp2", 44100,
+       2},
       {"av.avi", "e.mkv", "vcodec=copy\nacodec=copy", "mpeg4", 176, 144, 25, "mp2", 44100, 2},
   };
   for (const auto& c : cases) {
@@ -400,7 +405,7 @@ TEST_F(TranscodeTest, TimestampJumpsAreAbsorbedOnlyWhereTheFormatHasThem) {
       {"av.ts", 9, false, false},
       {"av.ts", -0.5, false, true},  // backwards: always a discontinuity
       {"av.ts", 11, true, false},
-      {"av.avi", 11, false, false},  // no discontinuities in this format
+      {"av.avi", 11, false, false},      // no discontinuities in this format
       {"av.avi", 0, false, false, 2.0},  // scaled: 5 s becomes 10 s
   };
   for (const auto& c : cases) {
@@ -506,9 +511,8 @@ TEST_F(TranscodeTest, RealFilesConvert) {
       EXPECT_EQ(from != nullptr, to != nullptr) << type;
       if (!from || !to) continue;
       const bool audio = std::string(type) == "audio";
-      const double frame = !audio && from->frameRate > 0
-                               ? 1.0 / std::min(from->frameRate, 30.0)
-                               : 0.05;
+      const double frame =
+          !audio && from->frameRate > 0 ? 1.0 / std::min(from->frameRate, 30.0) : 0.05;
       const double expected = audio && c.audioDuration > 0 ? c.audioDuration : from->duration;
       EXPECT_NEAR(to->duration, expected, 2 * frame + 0.01) << type;
     }

@@ -68,8 +68,7 @@ class HeldPictureTest : public ::testing::Test {
   static void SetUpTestSuite() {
     EnsureLibrariesLoaded();
     media_ = new TempDir;
-    MakeMediaFile({.container = "mp4", .duration = 5.0, .audioCodec = "aac"},
-                  Source("five.mp4"));
+    MakeMediaFile({.container = "mp4", .duration = 5.0, .audioCodec = "aac"}, Source("five.mp4"));
     KeepFirstPictures(Source("five.mp4"), Source("one.mp4"), false);
     KeepFirstPictures(Source("five.mp4"), Source("still.mkv"), true);
     KeepFirstPictures(Source("five.mp4"), Source("short.mkv"), true, 25);

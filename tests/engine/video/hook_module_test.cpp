@@ -79,7 +79,8 @@ TEST_F(HookModuleTest, RefusalsGiveTheirResultsAndLogLines) {
       {{"/nonexistent/hook_module.so"}, -1, "/nonexistent/hook_module.so"},
       // A library without the entry points.
       {{"libm.so.6"}, -2, "Failed to find Process entrypoint in libm.so.6\n"},
-      {{TEST_HOOK_MODULE, "fail"}, -22,
+      {{TEST_HOOK_MODULE, "fail"},
+       -22,
        std::string("Failed to Configure ") + TEST_HOOK_MODULE + "\n"},
   };
   for (const TCase& c : cases) {

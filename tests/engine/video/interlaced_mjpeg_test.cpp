@@ -69,8 +69,8 @@ std::vector<std::uint8_t> CaptureMarker(int fieldNumber, std::size_t fieldSize) 
   const auto size = std::uint32_t(fieldSize);
   const std::uint8_t b[4] = {std::uint8_t(size >> 24), std::uint8_t(size >> 16),
                              std::uint8_t(size >> 8), std::uint8_t(size)};
-  return {0xFF, 0xE0, 0x00, 0x10, 'A', 'V', 'I', '1', std::uint8_t(fieldNumber), 0,
-          b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3]};
+  return {0xFF, 0xE0, 0x00, 0x10, 'A',  'V',  'I',  '1',  std::uint8_t(fieldNumber),
+          0,    b[0], b[1], b[2], b[3], b[0], b[1], b[2], b[3]};
 }
 
 // Writes the AVI: kPictures packets at kRate, each two JPEG fields of
@@ -227,7 +227,8 @@ TPictures DecodePictures(const std::string& path) {
     }
   };
   while (ff.av_read_frame(in, pkt.get()) >= 0) {
-    if (pkt->stream_index == stream) CheckAv(ff.avcodec_send_packet(dec.get(), pkt.get()), "Decode");
+    if (pkt->stream_index == stream)
+      CheckAv(ff.avcodec_send_packet(dec.get(), pkt.get()), "Decode");
     ff.av_packet_unref(pkt.get());
     receive();
   }

@@ -73,8 +73,8 @@ struct TShapeCase {
   const char* target;                 // "target", or empty
   const char* output;
   int outWidth, outHeight;
-  double outAspect;     // the frame's display aspect
-  bool topAndBottom;    // borders above and below (else at the sides, or none)
+  double outAspect;   // the frame's display aspect
+  bool topAndBottom;  // borders above and below (else at the sides, or none)
   bool bordered;
 };
 
@@ -106,10 +106,12 @@ class ShapeCaseTest : public PictureShapeTest, public ::testing::WithParamInterf
 TEST_P(ShapeCaseTest, PictureIsFittedNeverStretched) {
   const TShapeCase c = GetParam();
   SCOPED_TRACE(c.why);
-  const std::string source =
-      MakeSource({.container = "avi", .width = c.width, .height = c.height,
-                  .sampleAspectNum = c.sarNum, .sampleAspectDen = c.sarDen},
-                 "source.avi");
+  const std::string source = MakeSource({.container = "avi",
+                                         .width = c.width,
+                                         .height = c.height,
+                                         .sampleAspectNum = c.sarNum,
+                                         .sampleAspectDen = c.sarDen},
+                                        "source.avi");
   const TReadBack r = Convert(source, c.output, [&](TCustomFFmpeg& en) {
     en.FrameRate = {25, 1};
     if (*c.target) SetTarget(en, c.target);
@@ -172,9 +174,9 @@ class TurnCaseTest : public PictureShapeTest, public ::testing::WithParamInterfa
 TEST_P(TurnCaseTest, PhonePictureComesOutUpright) {
   const TTurnCase c = GetParam();
   SCOPED_TRACE(std::to_string(c.rotation) + " " + c.filters);
-  const std::string source = MakeSource(
-      {.container = "mp4", .width = 320, .height = 180, .displayRotation = c.rotation},
-      "phone.mp4");
+  const std::string source =
+      MakeSource({.container = "mp4", .width = 320, .height = 180, .displayRotation = c.rotation},
+                 "phone.mp4");
   ASSERT_TRUE(ReadBack(source).Find("video")->displayMatrix);
   const TReadBack r = Convert(source, "upright.mp4", [&](TCustomFFmpeg& en) {
     en.VideoQScale = 2;
@@ -223,9 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Turns, TurnCaseTest, ::testing::ValuesIn(kTurnCases));
 TEST_F(PictureShapeTest, StreamCopyKeepsTheDisplayRotation) {
   const std::string source = MakeSource(
       {.container = "mp4", .width = 320, .height = 180, .displayRotation = 90}, "phone.mp4");
-  const TReadBack r = Convert(source, "copy.mp4", [](TCustomFFmpeg& en) {
-    SetCodecName(en, TCodecKind::Video, "copy");
-  });
+  const TReadBack r = Convert(
+      source, "copy.mp4", [](TCustomFFmpeg& en) { SetCodecName(en, TCodecKind::Video, "copy"); });
   const TStreamReadBack* video = r.Find("video");
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->width, 320);
@@ -237,13 +238,14 @@ TEST_F(PictureShapeTest, StreamCopyKeepsTheDisplayRotation) {
 // keeps its size less the odd line and column.
 TEST_F(PictureShapeTest, OddSizedSourceConvertsWithH264) {
   if (!HasEncoder("h264")) GTEST_SKIP() << "no H.264 encoder";
-  const std::string source =
-      MakeSource({.container = "avi", .videoCodec = "rawvideo", .width = 161, .height = 121,
-                  .pixelFormat = "yuv420p"},
-                 "odd.avi");
-  const TReadBack r = Convert(source, "odd.mp4", [](TCustomFFmpeg& en) {
-    SetCodecName(en, TCodecKind::Video, "libx264");
-  });
+  const std::string source = MakeSource({.container = "avi",
+                                         .videoCodec = "rawvideo",
+                                         .width = 161,
+                                         .height = 121,
+                                         .pixelFormat = "yuv420p"},
+                                        "odd.avi");
+  const TReadBack r = Convert(
+      source, "odd.mp4", [](TCustomFFmpeg& en) { SetCodecName(en, TCodecKind::Video, "libx264"); });
   const TStreamReadBack* video = r.Find("video");
   ASSERT_NE(video, nullptr);
   EXPECT_EQ(video->width, 160);
