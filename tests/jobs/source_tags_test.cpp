@@ -27,6 +27,7 @@
 #include "tests/support/media_fixture.h"
 #include "tests/support/media_info_tool.h"
 #include "tests/support/source_descriptions.h"
+#include "tests/support/profile_job.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -66,32 +67,9 @@ std::string Convert(const std::string& source, const std::string& outDir, const 
   }
   EXPECT_EQ(dialog.Accept(s), std::nullopt);
   ApplyStripTags(c.strip, s);
-
-  TFFmpegVCL vcl;
-  TJobLog log;
-  TJobSlots slots{};
-  TNoFrameServer frameServer;
-  vcl.OnLog = [&](int index, TLogLevel level, const std::string& msg) {
-    log.AppendEvent(index, level, msg);
-  };
-  bool finished = false;
-  std::string failure;
-  vcl.OnTerminate = [&](int index, bool done, bool exception, const std::string& msg) {
-    if (index != 0) return;
-    finished = done && !exception;
-    failure = msg;
-  };
-  const TAddResult added =
-      AddJob(vcl, s, TAddRequest{outDir, eoNewName, amOneFile}, slots, log, frameServer);
-  EXPECT_EQ(added.Outcome, aoAdded) << added.Reason;
-  if (added.Outcome != aoAdded) return {};
-  const TRebuildResult rebuilt = RebuildTasks(vcl, slots, outDir, eoNewName, log, frameServer);
-  EXPECT_TRUE(rebuilt.Ok && rebuilt.Tasks.size() == 1 && rebuilt.Tasks[0].OutputOpened)
-      << rebuilt.Message;
-  if (!rebuilt.Ok || rebuilt.Tasks.size() != 1) return {};
-  vcl.StartConvert(0);
-  EXPECT_TRUE(finished) << failure;
-  return finished ? rebuilt.Tasks[0].OutputName : std::string();
+  std::string output;
+  RunAcceptedJob(s, outDir, output);
+  return output;
 }
 
 // The media-information tool's view of the file's general part

@@ -38,7 +38,11 @@ void RunProfileJob(int profile, const std::string& source, const std::string& ou
     ASSERT_TRUE(dialog.ChooseItem(olResolution, resolution));
   }
   ASSERT_EQ(dialog.Accept(s), std::nullopt);
+  RunAcceptedJob(s, out, output, lines);
+}
 
+void RunAcceptedJob(const TOptionSettings& s, const std::string& out, std::string& output,
+                    std::vector<std::string>* lines) {
   TFFmpegVCL vcl;
   TJobLog log;
   TJobSlots slots{};

@@ -18,6 +18,11 @@ void RunProfileJob(int profile, const std::string& source, const std::string& ou
                    std::string& output, std::vector<std::string>* lines,
                    std::string_view videoBitRate = {}, std::string_view resolution = {});
 
+// Adds a job with settings a dialog accepted into the folder `out` and runs
+// it, as RunProfileJob does after its dialog.
+void RunAcceptedJob(const TOptionSettings& s, const std::string& out, std::string& output,
+                    std::vector<std::string>* lines = nullptr);
+
 // The settings a user gets by choosing the profile for source and accepting
 // its preselected items; nullopt when the dialog refuses them.
 std::optional<TOptionSettings> PreselectedSettings(int profile, const std::string& source,
