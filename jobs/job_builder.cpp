@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -51,6 +52,16 @@ std::string SurplusCopiedStreams(TFFmpegVCL& vcl, int task, const TOptionSetting
   return {};
 }
 
+// Drops the test task and refuses the settings with the reason, in the log too.
+TAddResult RefuseOutput(TFFmpegVCL& vcl, TAddResult result, std::string reason, TJobLog& log) {
+  vcl.RemoveTask(result.Task);
+  result.Outcome = aoOutputRefused;
+  result.Reason = std::move(reason);
+  result.Task = -1;
+  log.AddMessage(std::string(kCannotConvertLogPrefix) + result.Reason);
+  return result;
+}
+
 }  // namespace
 
 TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRequest& request,
@@ -79,30 +90,17 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
 
   // Copying every kind re-wraps the whole source: each stream goes along.
   const bool rewrap = settings.VideoCodec == "copy" && settings.AudioCodec == "copy";
+  const AVFormatContext* context = vcl.InputContext(result.Task);
   TRewrapPlan plan;
-  if (const AVFormatContext* context = vcl.InputContext(result.Task); rewrap && context)
-    plan = PlanRewrap(*context);
-  if (!plan.Refusal.empty()) {
-    vcl.RemoveTask(result.Task);
-    result.Outcome = aoOutputRefused;
-    result.Reason = plan.Refusal;
-    result.Task = -1;
-    log.AddMessage(std::string(kCannotConvertLogPrefix) + result.Reason);
-    return result;
-  }
+  if (rewrap && context) plan = PlanRewrap(*context);
+  if (!plan.Refusal.empty()) return RefuseOutput(vcl, result, plan.Refusal, log);
   for (const std::string& stream : plan.LeftOut)
     log.AddMessage(std::string(kRewrapLeftOutLogPrefix) + stream);
 
   if (const std::string surplus =
           rewrap ? std::string() : SurplusCopiedStreams(vcl, result.Task, settings);
-      !surplus.empty()) {
-    vcl.RemoveTask(result.Task);
-    result.Outcome = aoOutputRefused;
-    result.Reason = std::string(kCopyOneStreamPerKindMessage) + surplus;
-    result.Task = -1;
-    log.AddMessage(std::string(kCannotConvertLogPrefix) + result.Reason);
-    return result;
-  }
+      !surplus.empty())
+    return RefuseOutput(vcl, result, std::string(kCopyOneStreamPerKindMessage) + surplus, log);
 
   std::string candidate =
       request.Mode == amOneFile
@@ -121,8 +119,7 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
     output = OutputOptionsFor(settings, result.OutputPath, request.Mode);
     if (!plan.OptionLines.empty() && !output.ExtOptions.empty()) output.ExtOptions += '\n';
     output.ExtOptions += plan.OptionLines;
-    if (const AVFormatContext* context = vcl.InputContext(result.Task);
-        context && IsHdrSource(*context) && WritesEightBits(output, result.OutputPath)) {
+    if (context && IsHdrSource(*context) && WritesEightBits(output, result.OutputPath)) {
       AddToneMapping(output);
       log.AddMessage(kToneMapLogLine);
     }
@@ -132,14 +129,8 @@ TAddResult AddJob(TFFmpegVCL& vcl, const TOptionSettings& settings, const TAddRe
   }
   const std::string openName =
       request.OutputDir + "/" + std::string(FileNamePart(result.OutputPath));
-  if (!vcl.SetOutput(result.Task, openName, &output)) {
-    vcl.RemoveTask(result.Task);
-    result.Outcome = aoOutputRefused;
-    result.Reason = vcl.LastErrorMessage;
-    result.Task = -1;
-    log.AddMessage(std::string(kCannotConvertLogPrefix) + result.Reason);
-    return result;
-  }
+  if (!vcl.SetOutput(result.Task, openName, &output))
+    return RefuseOutput(vcl, result, vcl.LastErrorMessage, log);
   result.Slot = StoreJob(slots, StoredInputOptions(settings), output);
   log.AddMessage(kAddedLogLine);
   return result;
